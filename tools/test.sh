@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Every test of the project, after `make bundle automation`. Runs all suites and
+# fails at the end if any failed, so one red suite does not hide another.
+set -uo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+export TINDREL_APP="$root/build/Tindrel Test.app"
+export TINDREL_AUTOMATION_APP="$root/build/automation/Tindrel Test.app"
+mkdir -p build/test-logs
+
+failed=()
+suite() {
+  local name=$1; shift
+  echo "=== $name"
+  if "$@"; then echo "=== $name: passed"; else echo "=== $name: FAILED"; failed+=("$name"); fi
+}
+
+suite lint tools/lint.sh
+suite native ctest --test-dir build --output-on-failure -j "$(nproc)"
+suite reference-engine node --test --test-concurrency=4 reference-engine/test/
+suite ui-units bash -c 'cd ui && npm run --silent test:unit'
+suite ui-pages bash -c 'cd ui && npm run --silent test:pages'
+suite window node --test --test-concurrency=2 tests/window/
+
+if ((${#failed[@]})); then
+  echo "Failed suites: ${failed[*]}"
+  exit 1
+fi
+echo "All suites passed."
