@@ -1,0 +1,41 @@
+#pragma once
+
+// The page's one command: hand it a live production engine, launching the
+// bundled one when none answers and waiting for it a bounded time.
+
+#include <asio/awaitable.hpp>
+#include <chrono>
+#include <functional>
+#include <optional>
+
+#include "shell/app_handle.h"
+#include "shell/engine/engine_connection.h"
+#include "shell/engine/launch_record.h"
+#include "shell/result.h"
+
+namespace tindrel::engine {
+
+inline constexpr int kAttemptsAfterLaunch = 50;
+inline constexpr std::chrono::milliseconds kWaitAfterAttempt{100};
+
+// One connect attempt, at the very start and again after the launch.
+asio::awaitable<tindrel::Result<EngineConnection>> engine_connect(tindrel::AppHandle app);
+
+// The pieces engine_connect is made of, so that a caller can count attempts
+// and waits without measuring time.
+struct ConnectSteps {
+  std::function<std::optional<EngineConnection>()> attempt;
+  std::function<tindrel::Result<void>()> launch;
+  std::function<asio::awaitable<void>(std::chrono::milliseconds)> wait;
+};
+
+// The real steps: connected_engine, a launch that skips itself while another
+// invocation's launch is still young (see launch_record.h), a timer wait that
+// holds no thread.
+ConnectSteps engine_steps(tindrel::AppHandle app, LaunchRecord& launches);
+
+// First attempt; launch; up to kAttemptsAfterLaunch attempts, each failed one
+// followed by a wait of kWaitAfterAttempt.
+asio::awaitable<tindrel::Result<EngineConnection>> connect_with(ConnectSteps steps);
+
+}  // namespace tindrel::engine
