@@ -1,0 +1,86 @@
+// The engine's HTTP operation protocol. Every reply is untrusted: it is parsed
+// as JSON and checked against a closed record before anyone sees it.
+import type * as z from 'zod';
+import type { Environment } from './profiles';
+import {
+	engineSettings,
+	errorReply,
+	operationManifest,
+	operationReply,
+	settingsChangeResult,
+	setupStatus,
+	type EngineConnection,
+	type EngineSettings,
+	type OperationManifest,
+	type SettingsChangeResult,
+	type SetupStatus
+} from './records';
+
+export interface RequestOptions {
+	method?: string;
+	headers?: HeadersInit;
+	body?: BodyInit;
+}
+
+export class EngineClient {
+	readonly endpoint: Readonly<EngineConnection>;
+
+	constructor(endpoint: EngineConnection) {
+		this.endpoint = Object.freeze({ ...endpoint });
+		Object.freeze(this);
+	}
+
+	async request<Rules extends z.ZodType>(
+		path: string,
+		replyRules: Rules,
+		options: RequestOptions = {}
+	): Promise<z.output<Rules>> {
+		// An absolute path replaces whatever path, query or fragment the address has.
+		const url = new URL(path, this.endpoint.address);
+		const headers = new Headers(options.headers);
+		headers.set('authorization', `Bearer ${this.endpoint.token}`);
+		const response = await fetch(url, { method: options.method ?? 'GET', headers, body: options.body });
+		// Parsed before the status is looked at: a non-JSON error page is a JSON failure.
+		const body: unknown = await response.json();
+		if (!response.ok) {
+			const failure = errorReply.safeParse(body);
+			throw new Error(failure.success ? failure.data.error : 'Tindrel Engine request failed.');
+		}
+		return replyRules.parse(body);
+	}
+
+	async run<Rules extends z.ZodType>(name: string, input: unknown, resultRules: Rules): Promise<z.output<Rules>> {
+		const reply = await this.request(`/v1/operations/${name}`, operationReply, {
+			method: 'POST',
+			headers: { 'content-type': 'application/json' },
+			body: JSON.stringify({ input })
+		});
+		if (reply.operation !== name) throw new Error(`Tindrel Engine returned ${reply.operation} for ${name}.`);
+		return resultRules.parse(reply.result);
+	}
+
+	manifest(): Promise<OperationManifest> {
+		return this.request('/v1/operations', operationManifest);
+	}
+
+	startAuthentication(): Promise<SetupStatus> {
+		return this.run('auth.start', {}, setupStatus);
+	}
+
+	setupStatus(): Promise<SetupStatus> {
+		return this.run('setup.status', {}, setupStatus);
+	}
+
+	settings(): Promise<EngineSettings> {
+		return this.run('settings.read', {}, engineSettings);
+	}
+
+	// The environment goes out as given; the engine is the judge of it.
+	previewSettings(environment: Environment): Promise<EngineSettings> {
+		return this.run('settings.preview', { environment }, engineSettings);
+	}
+
+	applySettings(environment: Environment): Promise<SettingsChangeResult> {
+		return this.run('settings.apply', { environment }, settingsChangeResult);
+	}
+}
