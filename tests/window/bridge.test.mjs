@@ -1,0 +1,41 @@
+// The command bridge as the page sees it: refusals arrive as plain-text rejections, exactly.
+import assert from "node:assert/strict";
+import { windowTest, origin } from "./harness/context.mjs";
+import { openAutomationSession } from "./harness/app.mjs";
+import { waitFor } from "./harness/wait.mjs";
+
+const invoke = `
+  const [name, args, done] = arguments;
+  window.__TINDREL_BRIDGE__.invoke(name, args).then(
+    (value) => done({ resolved: value === undefined ? null : value }),
+    (reason) => done({ rejected: reason, type: typeof reason }),
+  );`;
+
+const refusals = [
+  ["plugin:updater|check", {}, "Command plugin:updater|check not allowed by ACL"],
+  ["plugin:window|set_title", { title: "x" }, "Command plugin:window|set_title not allowed by ACL"],
+  ["Engine_connect", {}, "Command Engine_connect not found"],
+  ["engine_connect ", {}, "Command engine_connect  not found"],
+  ["plugin:opener|open_url", { url: "file:///etc/passwd" }, "Not allowed to open url file:///etc/passwd"],
+  ["plugin:opener|open_url", { url: "javascript:alert(1)" }, "Not allowed to open url javascript:alert(1)"],
+  ["plugin:tray|new", {}, "plugin tray not found"],
+];
+
+windowTest("refused commands reject with their exact text, and an allowed open_url reaches the handler", async (context) => {
+  const { session } = await openAutomationSession(context);
+  const page = `${origin}/window-tests/plain.html`;
+  await session.navigate(page);
+  await session.waitForPage(page);
+  assert.equal(await session.execute("return typeof window.__TINDREL_BRIDGE__?.invoke"), "function");
+
+  for (const [name, args, text] of refusals) {
+    const outcome = await session.executeAsync(invoke, [name, args]);
+    assert.deepEqual(outcome, { rejected: text, type: "string" }, `${name} ${JSON.stringify(args)}`);
+  }
+
+  const url = "https://127.0.0.1:9/from-bridge?q=a%20b";
+  const outcome = await session.executeAsync(invoke, ["plugin:opener|open_url", { url }]);
+  assert.ok("resolved" in outcome, `open_url was refused: ${JSON.stringify(outcome)}`);
+  await waitFor(`the handler to receive ${url}`, () => context.home.openedUrls().includes(url));
+  assert.equal(await session.url(), page);
+});

@@ -1,0 +1,79 @@
+// One test's world: a temporary folder for its output, a private HOME, its own X server, and a
+// teardown that leaves no process behind. Logs are attached to the failure when a test fails.
+import { test } from "node:test";
+import { mkdtempSync, rmSync, readdirSync, readFileSync, statSync, existsSync } from "node:fs";
+import { join, resolve, dirname } from "node:path";
+import { tmpdir } from "node:os";
+import { fileURLToPath } from "node:url";
+import { makeHome } from "./home.mjs";
+import { startXvfb } from "./display.mjs";
+import { stopProcess, killProcessesWithHome } from "./processes.mjs";
+
+export const repositoryRoot = resolve(dirname(fileURLToPath(import.meta.url)), "../../..");
+export const screenshotFolder = join(repositoryRoot, "build/screenshots");
+export const origin = "tindrel-desktop://localhost";
+
+// Each variable names a bundle (or, while developing, the executable itself).
+function executableOf(variable, fallback) {
+  const path = process.env[variable] || join(repositoryRoot, fallback);
+  if (existsSync(path) && statSync(path).isFile()) return path;
+  return join(path, "Contents/MacOS/tindrel-desktop");
+}
+export const releaseExecutable = () => executableOf("TINDREL_APP", "build/Tindrel Test.app");
+export const automationExecutable = () => executableOf("TINDREL_AUTOMATION_APP", "build/automation/Tindrel Test.app");
+
+function baseEnvironment() {
+  const env = { ...process.env };
+  for (const name of ["DBUS_SESSION_BUS_ADDRESS", "WAYLAND_DISPLAY", "DISPLAY", "XAUTHORITY", "XDG_SESSION_TYPE"]) {
+    delete env[name];
+  }
+  return { ...env, GDK_BACKEND: "x11" };
+}
+
+async function createContext(name) {
+  const directory = mkdtempSync(join(tmpdir(), `tindrel-window-${name.replace(/\W+/g, "-").slice(0, 40)}-`));
+  const context = { directory, processes: [], cleanups: [] };
+  context.home = makeHome(directory);
+  context.env = { ...baseEnvironment(), ...context.home.env };
+  context.env.DISPLAY = await startXvfb(context);
+  return context;
+}
+
+async function teardown(context) {
+  for (const cleanup of context.cleanups.reverse()) await cleanup().catch(() => {});
+  // Newest first, so the X server goes last.
+  for (const started of [...context.processes].reverse()) await stopProcess(started);
+  return killProcessesWithHome(context.home.home);
+}
+
+function logTails(context) {
+  const parts = [];
+  for (const file of readdirSync(context.directory).filter((f) => f.endsWith(".log"))) {
+    const lines = readFileSync(join(context.directory, file), "utf8").trimEnd().split("\n").slice(-40);
+    parts.push(`--- ${file} (last ${lines.length} lines)\n${lines.join("\n")}`);
+  }
+  return parts.join("\n");
+}
+
+// Runs `body(context)` as a test with a fresh world, torn down whatever happens.
+export function windowTest(name, body, options = {}) {
+  return test(name, { timeout: 120000, ...options }, async () => {
+    const context = await createContext(name);
+    let failure;
+    try {
+      await body(context);
+    } catch (error) {
+      failure = error;
+    }
+    const strays = await teardown(context).catch((error) => {
+      failure ??= error;
+      return [];
+    });
+    if (failure) {
+      failure.message += `\nTest output kept in ${context.directory}\n${logTails(context)}`;
+      throw failure;
+    }
+    rmSync(context.directory, { recursive: true, force: true });
+    return strays;
+  });
+}

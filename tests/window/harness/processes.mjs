@@ -1,0 +1,85 @@
+// Child processes of one test: each in its own process group, output to files in the test's
+// directory, stopped as a group in teardown.
+import { spawn } from "node:child_process";
+import { openSync, closeSync, readdirSync, readFileSync } from "node:fs";
+import { join } from "node:path";
+import { waitFor } from "./wait.mjs";
+
+export function startProcess(context, name, command, args, { env, cwd, extraStdio = [] } = {}) {
+  const logPath = join(context.directory, `${name}.log`);
+  const log = openSync(logPath, "a");
+  const child = spawn(command, args, {
+    env: env ?? context.env,
+    cwd: cwd ?? context.directory,
+    stdio: ["ignore", log, log, ...extraStdio],
+    detached: true,
+  });
+  closeSync(log);
+  const exited = new Promise((resolve) => {
+    child.once("exit", (code, signal) => resolve({ code, signal }));
+    child.once("error", (error) => resolve({ code: null, signal: null, error }));
+  });
+  const started = { name, child, pid: child.pid, logPath, exited, exit: undefined };
+  exited.then((status) => (started.exit = status));
+  context.processes.push(started);
+  return started;
+}
+
+function signalGroup(pid, signal) {
+  try {
+    process.kill(-pid, signal);
+    return true;
+  } catch {
+    return false;
+  }
+}
+
+function groupAlive(pid) {
+  return signalGroup(pid, 0);
+}
+
+export async function stopProcess(started, { grace = 3000 } = {}) {
+  if (!started.pid) return;
+  if (groupAlive(started.pid)) {
+    signalGroup(started.pid, "SIGTERM");
+    try {
+      await waitFor(`${started.name} to stop`, () => !groupAlive(started.pid), { timeout: grace });
+    } catch {
+      signalGroup(started.pid, "SIGKILL");
+    }
+  }
+  let timer;
+  await Promise.race([started.exited, new Promise((r) => (timer = setTimeout(r, grace)))]);
+  clearTimeout(timer);
+}
+
+// Processes that left our groups (an engine started in the background, say) still carry the
+// test's private HOME in their environment; that is how teardown finds them.
+export function processesWithHome(home) {
+  const entry = `HOME=${home}`;
+  const found = [];
+  for (const name of readdirSync("/proc")) {
+    if (!/^\d+$/.test(name) || Number(name) === process.pid) continue;
+    try {
+      if (readFileSync(`/proc/${name}/environ`, "latin1").split("\0").includes(entry)) {
+        found.push(Number(name));
+      }
+    } catch {
+      // Gone already, or not ours to read.
+    }
+  }
+  return found;
+}
+
+export async function killProcessesWithHome(home) {
+  let pids = processesWithHome(home);
+  for (const pid of pids) {
+    try {
+      process.kill(pid, "SIGKILL");
+    } catch {}
+  }
+  if (pids.length) {
+    await waitFor("stray processes to go", () => processesWithHome(home).length === 0, { timeout: 5000 });
+  }
+  return pids;
+}

@@ -1,0 +1,48 @@
+// The page's security policy as the real web view enforces it.
+import assert from "node:assert/strict";
+import { windowTest, origin } from "./harness/context.mjs";
+import { openAutomationSession } from "./harness/app.mjs";
+import { startLoopbackServer } from "./harness/servers.mjs";
+
+windowTest("only admitted scripts run, inline styles apply, and the page reaches 127.0.0.1 but no other loopback name", async (context) => {
+  const server = await startLoopbackServer(context, { "/probe": { body: "engine-like" } });
+  const { session } = await openAutomationSession(context);
+  const page = `${origin}/window-tests/policy.html`;
+  await session.navigate(page);
+  await session.waitForPage(page);
+
+  await session.click(await session.find("#inline-handler"));
+  const facts = await session.execute("return window.policyFacts ?? null");
+  assert.ok(facts, "the page's admitted inline script did not run");
+  assert.equal(facts.admittedInlineRan, true);
+  assert.equal(facts.clickSeen, true, "the click did not reach the page");
+  assert.equal(facts.unadmittedInlineRan, undefined, "an inline script without an admitted digest ran");
+  assert.equal(facts.inlineHandlerRan, undefined, "an inline event handler ran");
+  assert.equal(facts.evalRan, undefined, "eval ran");
+  assert.equal(await session.execute("return document.getElementById('inline-style').offsetWidth"), 123);
+
+  const cases = [
+    { url: `http://127.0.0.1:${server.port}/probe`, allowed: true },
+    { url: `http://localhost:${server.port}/probe`, allowed: false },
+    { url: `http://[::1]:${server.port}/probe`, allowed: false },
+  ];
+  for (const { url, allowed } of cases) {
+    const before = await session.execute("return window.policyFacts.violations.length");
+    const result = await session.executeAsync("const [url, done] = arguments; window.probeFetch(url).then(done);", [url]);
+    if (allowed) {
+      assert.deepEqual(result, { fetched: true, status: 200, body: "engine-like" }, url);
+    } else {
+      assert.equal(result.fetched, false, `${url} was fetched`);
+      const violations = (await session.execute("return window.policyFacts.violations")).slice(before);
+      assert.ok(
+        violations.some((v) => v.directive === "connect-src" && v.blocked.startsWith(url.slice(0, url.indexOf("/probe")))),
+        `no connect-src violation for ${url}: ${JSON.stringify(violations)}`,
+      );
+    }
+  }
+  assert.deepEqual(
+    server.requests.map((r) => r.host),
+    [`127.0.0.1:${server.port}`],
+    "only the request to 127.0.0.1 may reach the server",
+  );
+});
