@@ -41,6 +41,7 @@ int main(int argc, char** argv) {
     std::ofstream out(temporary);
     for (int i = 0; i < argc; ++i) out << "arg " << argv[i] << "\n";
     out << descriptors;
+    out << "pid " << ::getpid() << "\n";
     out << "sid " << ::getsid(0) << "\n";
     out << "ppid " << ::getppid() << "\n";
     char cwd[4096];
