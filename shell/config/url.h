@@ -11,7 +11,7 @@
 namespace tindrel {
 
 struct Url {
-  // The URL as the parser writes it back (scheme and host in lower case).
+  // The URL as the parser writes it back (the scheme in lower case).
   std::string text;
   std::string scheme;
   std::string host;

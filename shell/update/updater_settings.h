@@ -1,0 +1,27 @@
+#pragma once
+
+// The configuration's "updater" section, read when the updater is set up.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "shell/config/url.h"
+#include "shell/result.h"
+
+namespace tindrel {
+
+struct UpdaterSettings {
+  // In the configured order; at least one.
+  std::vector<Url> endpoints;
+  // Base64 of a minisign public-key file; decoded when an archive is verified.
+  std::string pubkey;
+  bool dangerousInsecureTransportProtocol = false;
+};
+
+// A closed record: a member other than `endpoints`, `pubkey` and
+// `dangerousInsecureTransportProtocol` fails, as does any endpoint that is not
+// https while the flag is off.
+Result<UpdaterSettings> parse_updater_settings(std::string_view section);
+
+}  // namespace tindrel
