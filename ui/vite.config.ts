@@ -1,7 +1,9 @@
 import { sveltekit } from '@sveltejs/kit/vite';
 import tailwindcss from '@tailwindcss/vite';
 import { svelteTesting } from '@testing-library/svelte/vite';
+import { playwright } from '@vitest/browser-playwright';
 import { defineConfig } from 'vitest/config';
+import { pressAndHold, release } from './tests/units/pointer-commands.ts';
 
 const buildTypes = ['development', 'production'] as const;
 
@@ -13,6 +15,9 @@ function buildType(): (typeof buildTypes)[number] {
 	return known;
 }
 
+// Nothing may leave the machine: every host name but the loopback address fails to resolve.
+export const chromiumArgs = ['--host-resolver-rules=MAP * ~NOTFOUND, EXCLUDE 127.0.0.1'];
+
 export default defineConfig({
 	plugins: [tailwindcss(), sveltekit(), svelteTesting()],
 	define: {
@@ -21,10 +26,45 @@ export default defineConfig({
 	build: {
 		reportCompressedSize: false
 	},
+	server: {
+		host: '127.0.0.1'
+	},
 	test: {
-		environment: 'jsdom',
-		include: ['{engine,frame,theme,controls,screens}/**/*.test.{js,ts}'],
-		setupFiles: ['./tests/units/setup.ts'],
-		restoreMocks: true
+		restoreMocks: true,
+		projects: [
+			{
+				// Behaviour: jsdom by default, `// @vitest-environment node` for tests that need real sockets.
+				extends: true,
+				test: {
+					name: 'units',
+					environment: 'jsdom',
+					include: ['{engine,frame,theme,controls,screens}/**/*.test.{js,ts}'],
+					exclude: ['**/*.browser.test.{js,ts}'],
+					setupFiles: ['./tests/units/setup.ts']
+				}
+			},
+			{
+				// Looks: real layout and the real stylesheet in Debian's Chromium.
+				extends: true,
+				// Svelte's client build, not the server one that Vitest picks outside jsdom.
+				resolve: { conditions: ['browser'] },
+				test: {
+					name: 'looks',
+					include: ['{frame,theme,controls,screens}/**/*.browser.test.{js,ts}'],
+					setupFiles: ['./tests/units/setup.ts'],
+					browser: {
+						enabled: true,
+						headless: true,
+						provider: playwright({
+							launchOptions: { executablePath: '/usr/bin/chromium', args: chromiumArgs }
+						}),
+						instances: [{ browser: 'chromium' }],
+						api: { host: '127.0.0.1' },
+						screenshotDirectory: 'test-results/looks',
+						commands: { pressAndHold, release }
+					}
+				}
+			}
+		]
 	}
 });
