@@ -58,6 +58,22 @@ std::optional<OpeningTag> read_opening_tag(std::string_view html, std::size_t at
   return std::nullopt;
 }
 
+// The end of the element's text: "</name" followed by a space, "/" or ">".
+std::size_t find_closing_tag(std::string_view html, std::string_view name, std::size_t from) {
+  std::string closing = "</" + std::string(name);
+  for (std::size_t at = from;
+       (at = find_ignoring_case(html, closing, at)) != std::string_view::npos; ++at) {
+    std::size_t after = at + closing.size();
+    if (after < html.size() &&
+        (is_space(html[after]) || html[after] == '/' || html[after] == '>')) {
+      return at;
+    }
+  }
+  return std::string_view::npos;
+}
+
+bool is_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
 }  // namespace
 
 Result<std::optional<std::string_view>> find_inline_script(std::string_view html) {
@@ -71,21 +87,35 @@ Result<std::optional<std::string_view>> find_inline_script(std::string_view html
       at = close + 3;
       continue;
     }
-    bool script_tag = starts_with_ignoring_case(rest, "<script") &&
-                      (rest.size() == 7 || is_space(rest[7]) || rest[7] == '>' || rest[7] == '/');
-    if (!script_tag) {
+    if (rest.size() < 2 || !is_letter(rest[1])) {
       ++at;
       continue;
     }
-    std::optional<OpeningTag> tag = read_opening_tag(html, at + 7);
-    if (!tag) return fail("A <script> tag is not closed.");
-    std::size_t close = find_ignoring_case(html, "</script", tag->end);
-    if (close == std::string_view::npos) return fail("A <script> element has no closing tag.");
-    if (!tag->has_src) {
-      if (found) return fail("The page has more than one inline script; at most one is admitted.");
-      found = html.substr(tag->end, close - tag->end);
+    std::size_t name_end = at + 1;
+    while (name_end < html.size() && !is_space(html[name_end]) && html[name_end] != '>' &&
+           html[name_end] != '/') {
+      ++name_end;
     }
-    at = close + 8;
+    std::string name(html.substr(at + 1, name_end - at - 1));
+    for (char& c : name) c = lower(c);
+    // Attributes are read for every tag, so a "<script>" inside a quoted value is no element.
+    std::optional<OpeningTag> tag = read_opening_tag(html, name_end);
+    if (!tag) return fail("A <" + name + "> tag is not closed.");
+    at = tag->end;
+    // Raw text: nothing inside these elements is markup.
+    if (name == "script" || name == "style" || name == "textarea" || name == "title") {
+      std::size_t close = find_closing_tag(html, name, tag->end);
+      if (close == std::string_view::npos) {
+        return fail("A <" + name + "> element has no closing tag.");
+      }
+      if (name == "script" && !tag->has_src) {
+        if (found) {
+          return fail("The page has more than one inline script; at most one is admitted.");
+        }
+        found = html.substr(tag->end, close - tag->end);
+      }
+      at = close + 2 + name.size();
+    }
   }
   return found;
 }

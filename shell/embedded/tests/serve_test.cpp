@@ -124,7 +124,9 @@ class DamagedTable {
 };
 
 TEST(Serve, AFileThatDoesNotDecompressCountsAsMissing) {
-  const EmbeddedFile& page = *embedded_files().find("/settings/development.html");
+  const EmbeddedFile* found = embedded_files().find("/settings/development.html");
+  ASSERT_NE(found, nullptr);
+  const EmbeddedFile& page = *found;
   DamagedTable table;
   table.replace("/settings/development.html",
                 {{}, page.brotli.substr(0, page.brotli.size() / 2), page.size});
