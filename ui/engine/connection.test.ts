@@ -79,7 +79,11 @@ describe('getEngineClient', () => {
 		['an extra member', { ...connection, pid: 1 }, /unrecognized_keys/],
 		['a build type neither', { ...connection, buildType: 'beta' }, /invalid_value/],
 		['a text instead of a record', 'http://127.0.0.1:4317', /invalid_type/],
-		['a development engine', { ...connection, buildType: 'development' }, /^Desktop cannot connect to a development Engine\.$/]
+		[
+			'a development engine',
+			{ ...connection, buildType: 'development' },
+			/^Desktop cannot connect to a development Engine\.$/
+		]
 	])('refuses %s with an Error, then connects anew', async (_case, reply, message) => {
 		const attempt = settle(getEngineClient());
 		connects[0]?.resolve(reply);

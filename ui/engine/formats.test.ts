@@ -10,7 +10,13 @@ describe.each<[string, z.ZodType, unknown[], unknown[]]>([
 	[
 		'URL',
 		url,
-		['http://127.0.0.1:4317', 'https://example.invalid/a?b#c', 'mailto:someone@example.invalid', 'x-custom:thing', 'file:///tmp'],
+		[
+			'http://127.0.0.1:4317',
+			'https://example.invalid/a?b#c',
+			'mailto:someone@example.invalid',
+			'x-custom:thing',
+			'file:///tmp'
+		],
 		['', '   ', '/relative/path', 'example.invalid', 'http://', 'http://exa mple.invalid', 1, null]
 	],
 	[
@@ -113,7 +119,20 @@ describe.each<[string, z.ZodType, unknown[], unknown[]]>([
 		'Operation name',
 		operationName,
 		['setup.status', 'auth.start', 'a.b.c', 'settings2.read1', 'x.y0z'],
-		['setup', 'Setup.status', 'setup.Status', 'setup.', '.status', 'setup..status', '2fa.start', 'setup.9', 'setup-status.read', 'setup_x.read', 'setup.status\n', '']
+		[
+			'setup',
+			'Setup.status',
+			'setup.Status',
+			'setup.',
+			'.status',
+			'setup..status',
+			'2fa.start',
+			'setup.9',
+			'setup-status.read',
+			'setup_x.read',
+			'setup.status\n',
+			''
+		]
 	],
 	[
 		'JSON object',

@@ -87,9 +87,21 @@ describe.each<[string, z.ZodType, unknown, [string, unknown, boolean][]]>([
 			['account with an extra member', { ...status, account: { ...status.account, plan: 'pro' } }, false],
 			['account with an empty name', { ...status, account: { ...status.account, name: '' } }, false],
 			['account with a bad e-mail', { ...status, account: { ...status.account, email: 'ada@example' } }, false],
-			['expiresAt without fraction', { ...status, pendingActions: [{ ...action, expiresAt: '2026-03-01T12:30Z' }] }, true],
-			['expiresAt with an offset', { ...status, pendingActions: [{ ...action, expiresAt: '2026-03-01T12:30:00+00:00' }] }, false],
-			['expiresAt on 29 February 2026', { ...status, pendingActions: [{ ...action, expiresAt: '2026-02-29T12:30:00Z' }] }, false],
+			[
+				'expiresAt without fraction',
+				{ ...status, pendingActions: [{ ...action, expiresAt: '2026-03-01T12:30Z' }] },
+				true
+			],
+			[
+				'expiresAt with an offset',
+				{ ...status, pendingActions: [{ ...action, expiresAt: '2026-03-01T12:30:00+00:00' }] },
+				false
+			],
+			[
+				'expiresAt on 29 February 2026',
+				{ ...status, pendingActions: [{ ...action, expiresAt: '2026-02-29T12:30:00Z' }] },
+				false
+			],
 			['action of another type', { ...status, pendingActions: [{ ...action, type: 'approval' }] }, false],
 			['action of another status', { ...status, pendingActions: [{ ...action, status: 'done' }] }, false],
 			['action with a bad id', { ...status, pendingActions: [{ ...action, id: 'action-1' }] }, false],
