@@ -1,0 +1,16 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace tindrel {
+
+// Name of the page's message handler that carries the command bridge.
+inline constexpr std::string_view bridge_channel = "tindrelBridge";
+
+// Runs before the page's own scripts in every top-level page of the app's
+// origin: defines window.__TINDREL_BRIDGE__ and sends certain link clicks to
+// the desktop instead of the web view.
+const std::string& page_start_script();
+
+}  // namespace tindrel

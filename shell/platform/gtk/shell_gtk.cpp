@@ -1,0 +1,167 @@
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <optional>
+
+#include "shell/platform/gtk/gobject_ptr.h"
+#include "shell/platform/gtk/main_thread_gtk.h"
+#include "shell/platform/gtk/menu_gtk.h"
+#include "shell/platform/gtk/web_view_gtk.h"
+#include "shell/platform/platform.h"
+
+namespace tindrel::platform {
+namespace gtk {
+namespace {
+
+GdkPixbuf* icon_pixbuf(const WindowOptions& options) {
+  const auto size = static_cast<std::size_t>(options.icon_size);
+  if (size == 0 || options.icon_rgba.size() != size * size * 4) return nullptr;
+  GBytes* bytes = g_bytes_new(options.icon_rgba.data(), options.icon_rgba.size());
+  GdkPixbuf* pixbuf = gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8, options.icon_size,
+                                                options.icon_size, options.icon_size * 4);
+  g_bytes_unref(bytes);
+  return pixbuf;
+}
+
+// A top-level window around the view. The window's look follows the desktop
+// theme, and with it the system's light or dark appearance.
+GtkWindow* window_around(GtkApplication* application, WebKitWebView* view, const WindowOptions& options) {
+  GtkWindow* window = GTK_WINDOW(gtk_application_window_new(application));
+  gtk_window_set_title(window, options.title.c_str());
+  gtk_window_set_default_size(window, options.width, options.height);
+  gtk_window_set_resizable(window, options.resizable ? TRUE : FALSE);
+  gtk_window_set_decorated(window, options.decorations ? TRUE : FALSE);
+  gtk_window_set_deletable(window, options.closable ? TRUE : FALSE);
+  gtk_window_set_focus_on_map(window, options.focus ? TRUE : FALSE);
+  if (GdkPixbuf* icon = icon_pixbuf(options)) {
+    gtk_window_set_icon(window, icon);
+    g_object_unref(icon);
+  }
+  gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
+  g_object_set_data(G_OBJECT(window), window_web_view_key, view);
+  if (options.maximized) gtk_window_maximize(window);
+  if (options.fullscreen) gtk_window_fullscreen(window);
+  return window;
+}
+
+void show(GtkWindow* window, const WindowOptions& options) {
+  if (!options.visible) return;
+  gtk_widget_show_all(GTK_WIDGET(window));
+  if (options.focus) gtk_window_present(window);
+}
+
+class ShellGtk final : public Shell {
+ public:
+  explicit ShellGtk(const ShellOptions& options)
+      : automation_(options.automation),
+        application_(gtk_application_new(
+            g_application_id_is_valid(options.application_id.c_str()) ? options.application_id.c_str()
+                                                                       : nullptr,
+            G_APPLICATION_NON_UNIQUE)) {
+    g_signal_connect(application_.get(), "startup", G_CALLBACK(on_startup), this);
+    g_signal_connect(application_.get(), "activate", G_CALLBACK(on_activate), this);
+  }
+
+  // GTK takes a menu bar only once the application is registered, at start-up
+  // of the loop; until then the menu waits here.
+  void install_standard_menu(const MenuOptions& options) override { menu_ = options; }
+
+  void set_web_content(WebContent content) override { content_ = std::move(content); }
+
+  void allow_automation(const WindowOptions& options) override {
+    if (automation_ == Automation::on) automation_window_ = options;
+  }
+
+  Result<void> create_window(const WindowOptions& options) override {
+    WebKitWebContext* context = web_context();
+    if (!context) return fail("The web view's content is not set up.");
+    WebKitWebView* view = create_web_view(context, options.label, AutomationControl::none);
+    GtkWindow* window = window_around(application_.get(), view, options);
+    webkit_web_view_load_uri(view, options.start_address.c_str());
+    show(window, options);
+    return Done{};
+  }
+
+  int run(std::function<void()> on_ready) override {
+    on_ready_ = std::move(on_ready);
+    // GTK reads its own options from argv; the application takes none.
+    return g_application_run(G_APPLICATION(application_.get()), 0, nullptr);
+  }
+
+  void quit() override { g_application_quit(G_APPLICATION(application_.get())); }
+
+  void post_to_main(std::function<void()> closure) override { invoke_on_main(std::move(closure)); }
+
+ private:
+  WebKitWebContext* web_context() {
+    if (!context_ && content_) context_ = GObjectPtr<WebKitWebContext>(create_web_context(*content_, automation_));
+    return context_.get();
+  }
+
+  static void on_startup(GApplication*, gpointer data) {
+    auto* self = static_cast<ShellGtk*>(data);
+    if (self->menu_) gtk::install_standard_menu(self->application_.get(), *self->menu_);
+  }
+
+  static void on_activate(GApplication*, gpointer data) {
+    auto* self = static_cast<ShellGtk*>(data);
+    if (self->activated_) return;
+    self->activated_ = true;
+    if (self->automation_window_) self->serve_automation();
+    if (self->on_ready_) self->on_ready_();
+  }
+
+  // A WebDriver session asks for its web views; until the first one exists
+  // the application has no window and must be held open.
+  void serve_automation() {
+    WebKitWebContext* context = web_context();
+    if (!context) return;
+    g_application_hold(G_APPLICATION(application_.get()));
+    held_ = true;
+    g_signal_connect(context, "automation-started", G_CALLBACK(on_automation_started), this);
+  }
+
+  static void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer data) {
+    auto* self = static_cast<ShellGtk*>(data);
+    WebKitApplicationInfo* info = webkit_application_info_new();
+    webkit_application_info_set_name(info, self->menu_ ? self->menu_->product_name.c_str() : "");
+    webkit_automation_session_set_application_info(session, info);
+    webkit_application_info_unref(info);
+    g_signal_connect(session, "create-web-view", G_CALLBACK(on_create_automation_view), self);
+  }
+
+  static WebKitWebView* on_create_automation_view(WebKitAutomationSession*, gpointer data) {
+    auto* self = static_cast<ShellGtk*>(data);
+    const WindowOptions& options = *self->automation_window_;
+    WebKitWebView* view = create_web_view(self->context_.get(), options.label, AutomationControl::controlled);
+    GtkWindow* window = window_around(self->application_.get(), view, options);
+    g_signal_connect_swapped(view, "close", G_CALLBACK(gtk_widget_destroy), window);
+    show(window, options);
+    // From here on the windows keep the application alive, and closing the
+    // last one ends it as in the release build.
+    if (self->held_) {
+      self->held_ = false;
+      g_application_release(G_APPLICATION(self->application_.get()));
+    }
+    return view;
+  }
+
+  Automation automation_;
+  GObjectPtr<GtkApplication> application_;
+  std::optional<WebContent> content_;
+  std::optional<WindowOptions> automation_window_;
+  GObjectPtr<WebKitWebContext> context_;
+  std::function<void()> on_ready_;
+  std::optional<MenuOptions> menu_;
+  bool activated_ = false;
+  bool held_ = false;
+};
+
+}  // namespace
+}  // namespace gtk
+
+Result<std::unique_ptr<Shell>> create_shell(const ShellOptions& options) {
+  return std::unique_ptr<Shell>(std::make_unique<gtk::ShellGtk>(options));
+}
+
+}  // namespace tindrel::platform

@@ -1,0 +1,235 @@
+#include "shell/platform/gtk/web_view_gtk.h"
+
+#include <glib.h>
+#include <libsoup/soup.h>
+
+#include <atomic>
+#include <filesystem>
+#include <memory>
+#include <string_view>
+
+#include "shell/platform/gtk/gobject_ptr.h"
+#include "shell/platform/gtk/main_thread_gtk.h"
+
+namespace tindrel::platform::gtk {
+namespace {
+
+constexpr const char* content_key = "tindrel-web-content";
+
+const WebContent& content_of(WebKitWebContext* context) {
+  return *static_cast<const WebContent*>(g_object_get_data(G_OBJECT(context), content_key));
+}
+
+// "scheme://host[:port]" of an absolute URI, empty when it has none.
+std::string origin_of(const char* uri) {
+  if (!uri) return {};
+  GUri* parsed = g_uri_parse(uri, G_URI_FLAGS_ENCODED, nullptr);
+  if (!parsed) return {};
+  std::string origin;
+  const char* host = g_uri_get_host(parsed);
+  if (host && *host) {
+    origin = std::string(g_uri_get_scheme(parsed)) + "://" + host;
+    if (g_uri_get_port(parsed) != -1) origin += ":" + std::to_string(g_uri_get_port(parsed));
+  }
+  g_uri_unref(parsed);
+  return origin;
+}
+
+std::string encoded_path_of(const char* uri) {
+  GUri* parsed = g_uri_parse(uri, G_URI_FLAGS_ENCODED, nullptr);
+  if (!parsed) return {};
+  std::string path = g_uri_get_path(parsed);
+  g_uri_unref(parsed);
+  return path;
+}
+
+void finish_with(WebKitURISchemeRequest* request, const SchemeResponse& answer) {
+  GBytes* bytes = g_bytes_new(answer.body.data(), answer.body.size());
+  GObjectPtr<GInputStream> stream(g_memory_input_stream_new_from_bytes(bytes));
+  g_bytes_unref(bytes);
+  GObjectPtr<WebKitURISchemeResponse> response(
+      webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(answer.body.size())));
+  webkit_uri_scheme_response_set_status(response.get(), answer.status, nullptr);
+  // The headers carry the type as well: set_content_type alone leaves the
+  // page's view of the Content-Type header empty.
+  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  if (!answer.content_type.empty()) {
+    webkit_uri_scheme_response_set_content_type(response.get(), answer.content_type.c_str());
+    soup_message_headers_append(headers, "Content-Type", answer.content_type.c_str());
+  }
+  if (answer.content_security_policy) {
+    soup_message_headers_append(headers, "Content-Security-Policy",
+                                answer.content_security_policy->c_str());
+  }
+  webkit_uri_scheme_response_set_http_headers(response.get(), headers);
+  webkit_uri_scheme_request_finish_with_response(request, response.get());
+}
+
+void on_scheme_request(WebKitURISchemeRequest* request, gpointer data) {
+  const auto& content = *static_cast<const WebContent*>(data);
+  const char* uri = webkit_uri_scheme_request_get_uri(request);
+  SchemeResponse answer{404, "text/plain; charset=utf-8", std::nullopt, "Not Found"};
+  // Only the one origin is served; another host under the scheme is no page of ours.
+  if (origin_of(uri) == content.own_origin) {
+    try {
+      answer = content.scheme_handler(encoded_path_of(uri));
+    } catch (...) {
+      answer = SchemeResponse{500, "text/plain; charset=utf-8", std::nullopt, "Internal Error"};
+    }
+  }
+  finish_with(request, answer);
+}
+
+// Replies travel back to the main loop whatever thread completes them. The
+// page-start script turns the envelope into a resolved or rejected promise,
+// so a rejection carries the plain value instead of an Error object.
+class BridgeReplyGtk final : public BridgeReply {
+ public:
+  BridgeReplyGtk(WebKitScriptMessageReply* reply, JSCContext* context)
+      : reply_(webkit_script_message_reply_ref(reply)),
+        context_(JSC_CONTEXT(g_object_ref(context))) {}
+
+  ~BridgeReplyGtk() override {
+    auto* reply = reply_;
+    auto* context = context_;
+    const bool answered = sent_.load();
+    invoke_on_main([reply, context, answered] {
+      if (!answered) webkit_script_message_reply_return_error_message(reply, "The command ended without a reply.");
+      webkit_script_message_reply_unref(reply);
+      g_object_unref(context);
+    });
+  }
+
+  void resolve(std::string json_value) override { send("{\"ok\":" + json_value + "}"); }
+  void reject(std::string json_value) override { send("{\"err\":" + json_value + "}"); }
+
+ private:
+  void send(std::string envelope) {
+    if (sent_.exchange(true)) return;
+    auto* reply = webkit_script_message_reply_ref(reply_);
+    auto* context = JSC_CONTEXT(g_object_ref(context_));
+    invoke_on_main([reply, context, envelope = std::move(envelope)] {
+      JSCValue* value = jsc_value_new_from_json(context, envelope.c_str());
+      if (value) {
+        webkit_script_message_reply_return_value(reply, value);
+        g_object_unref(value);
+      } else {
+        webkit_script_message_reply_return_error_message(reply, "The command reply is not JSON.");
+      }
+      webkit_script_message_reply_unref(reply);
+      g_object_unref(context);
+    });
+  }
+
+  WebKitScriptMessageReply* reply_;
+  JSCContext* context_;
+  std::atomic<bool> sent_{false};
+};
+
+// What the bridge knows of its view. Owned by the view's content manager;
+// the view pointer clears itself when the view goes.
+struct ViewBridge {
+  const WebContent* content;
+  std::string window_label;
+  WebKitWebView* view = nullptr;
+};
+
+gboolean on_bridge_message(WebKitUserContentManager*, JSCValue* message,
+                           WebKitScriptMessageReply* reply, gpointer data) {
+  auto* bridge = static_cast<ViewBridge*>(data);
+  std::string text;
+  if (jsc_value_is_string(message)) {
+    char* raw = jsc_value_to_string(message);
+    text = raw;
+    g_free(raw);
+  }
+  const char* uri = bridge->view ? webkit_web_view_get_uri(bridge->view) : nullptr;
+  auto handle = std::make_shared<BridgeReplyGtk>(reply, jsc_value_get_context(message));
+  bridge->content->bridge_handler(BridgeMessage{std::move(text), bridge->window_label, uri ? uri : ""},
+                                  std::move(handle));
+  return TRUE;
+}
+
+bool is_file_uri(const char* uri) {
+  return uri && g_ascii_strncasecmp(uri, "file:", 5) == 0;
+}
+
+// A file dropped on the window is the shell's business: the page is never
+// replaced by it, nor by any other local file.
+gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
+                          WebKitPolicyDecisionType type, gpointer) {
+  if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION &&
+      type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+    return FALSE;
+  }
+  auto* navigation = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
+  WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(navigation);
+  WebKitURIRequest* request = webkit_navigation_action_get_request(action);
+  if (is_file_uri(webkit_uri_request_get_uri(request))) {
+    webkit_policy_decision_ignore(decision);
+    return TRUE;
+  }
+  return FALSE;
+}
+
+std::string data_directory(const char* base, const std::string& identifier) {
+  return (std::filesystem::path(base) / identifier).string();
+}
+
+}  // namespace
+
+WebKitWebContext* create_web_context(const WebContent& content, Automation automation) {
+  const std::string data_dir = data_directory(g_get_user_data_dir(), content.data_identifier);
+  const std::string cache_dir = data_directory(g_get_user_cache_dir(), content.data_identifier);
+  GObjectPtr<WebKitWebsiteDataManager> data_manager(webkit_website_data_manager_new(
+      "base-data-directory", data_dir.c_str(), "base-cache-directory", cache_dir.c_str(), nullptr));
+  WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(data_manager.get());
+
+  auto* owned = new WebContent(content);
+  g_object_set_data_full(G_OBJECT(context), content_key, owned,
+                         [](gpointer data) { delete static_cast<WebContent*>(data); });
+  webkit_web_context_register_uri_scheme(context, owned->scheme.c_str(), on_scheme_request, owned, nullptr);
+  if (automation == Automation::on) webkit_web_context_set_automation_allowed(context, TRUE);
+  return context;
+}
+
+WebKitWebView* create_web_view(WebKitWebContext* context, const std::string& window_label,
+                               AutomationControl control) {
+  const WebContent& content = content_of(context);
+
+  GObjectPtr<WebKitUserContentManager> manager(webkit_user_content_manager_new());
+  // User scripts inject by URL pattern: the bridge goes only into the top
+  // frame of our own origin's pages. The bridge handler checks the sender too.
+  const std::string own_pages = content.own_origin + "/*";
+  const char* allow_list[] = {own_pages.c_str(), nullptr};
+  WebKitUserScript* script = webkit_user_script_new(
+      content.page_start_script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow_list, nullptr);
+  webkit_user_content_manager_add_script(manager.get(), script);
+  webkit_user_script_unref(script);
+
+  webkit_user_content_manager_register_script_message_handler_with_reply(
+      manager.get(), content.bridge_channel.c_str(), nullptr);
+  auto* bridge = new ViewBridge{&content, window_label};
+  const std::string signal = "script-message-with-reply-received::" + content.bridge_channel;
+  g_signal_connect_data(manager.get(), signal.c_str(), G_CALLBACK(on_bridge_message), bridge,
+                        [](gpointer data, GClosure*) { delete static_cast<ViewBridge*>(data); },
+                        GConnectFlags(0));
+
+  WebKitSettings* settings = webkit_settings_new();
+  webkit_settings_set_enable_developer_extras(settings, content.developer_extras ? TRUE : FALSE);
+  webkit_settings_set_enable_javascript(settings, TRUE);
+
+  auto* view = WEBKIT_WEB_VIEW(g_object_new(
+      WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", manager.get(), "settings",
+      settings, "is-controlled-by-automation",
+      control == AutomationControl::controlled ? TRUE : FALSE, nullptr));
+  g_object_unref(settings);
+
+  bridge->view = view;
+  g_object_add_weak_pointer(G_OBJECT(view), reinterpret_cast<gpointer*>(&bridge->view));
+  g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), nullptr);
+  return view;
+}
+
+}  // namespace tindrel::platform::gtk

@@ -1,0 +1,178 @@
+#include "shell/run.h"
+
+#include <algorithm>
+#include <exception>
+#include <memory>
+
+#include "shell/application_context.h"
+#include "shell/async/run_time.h"
+#include "shell/bundle/bundle_paths.h"
+#include "shell/command_dispatch.h"
+#include "shell/command_handler.h"
+#include "shell/config/window_icon.h"
+#include "shell/context_thread.h"
+#include "shell/embedded/permissions.h"
+#include "shell/engine_command.h"
+#include "shell/facilities.h"
+#include "shell/page_start_script.h"
+#include "shell/platform/platform.h"
+#include "shell/restart.h"
+#include "shell/scheme_responder.h"
+#include "shell/setup_hook.h"
+#include "shell/startup_failure.h"
+#include "shell/updater_facility.h"
+#include "shell/window_options.h"
+
+namespace tindrel {
+namespace {
+
+constexpr std::string_view own_scheme = "tindrel-desktop";
+constexpr std::size_t worker_threads = 4;
+
+// Everything the running shell holds. Built once and never destroyed: the
+// process ends without tearing it down, so no pending task is waited for.
+struct RunningShell {
+  const ApplicationContext* context = nullptr;
+  std::unique_ptr<platform::Shell> shell;
+  std::unique_ptr<async::RunTime> run_time;
+  AppHandle app;
+  CommandRoutes routes;
+};
+
+platform::Automation automation_from(const std::vector<std::string>& arguments) {
+#ifdef TINDREL_AUTOMATION
+  if (std::find(arguments.begin(), arguments.end(), "--automation") != arguments.end()) {
+    return platform::Automation::on;
+  }
+#endif
+  return platform::Automation::off;
+}
+
+Result<std::filesystem::path> resource_directory() {
+  Result<std::filesystem::path> executable = platform::executable_path();
+  if (!executable) return executable.error();
+  return resource_directory_for(*executable);
+}
+
+AppHandle app_handle(const ApplicationContext& context, platform::Shell& shell,
+                     std::vector<std::string> arguments) {
+  return AppHandle{
+      .version = to_string(context.package.version),
+      .resource_directory = resource_directory,
+      .run_on_main_thread = [&shell](std::function<void()> closure) { shell.post_to_main(std::move(closure)); },
+      .restart = [arguments = std::move(arguments)] { restart_application(arguments); },
+  };
+}
+
+platform::WebContent web_content(const RunningShell& running) {
+  const Configuration& configuration = *running.context->configuration;
+  platform::WebContent content;
+  content.scheme = std::string(own_scheme);
+  content.own_origin = std::string(own_origin);
+  content.page_start_script = page_start_script();
+  content.bridge_channel = std::string(bridge_channel);
+  content.data_identifier = configuration.identity.identifier;
+  content.developer_extras = false;
+  const ApplicationContext* context = running.context;
+  content.scheme_handler = [context](std::string_view path) {
+    return respond_to_request(*context->files, path, context->configuration->security.content_security_policy);
+  };
+  const CommandRoutes* routes = &running.routes;
+  content.bridge_handler = [routes](platform::BridgeMessage message, std::shared_ptr<platform::BridgeReply> reply) {
+    dispatch_command(*routes, message, std::move(reply));
+  };
+  return content;
+}
+
+// Event loop and run time, menu, facilities in their order, then the opener
+// and the updater with their configuration sections.
+Result<void> build(RunningShell& running, const std::vector<std::string>& arguments) {
+  const ApplicationContext& context = *running.context;
+  const Configuration& configuration = *context.configuration;
+
+  auto shell = platform::create_shell(
+      platform::ShellOptions{configuration.identity.identifier, automation_from(arguments)});
+  if (!shell) return shell.error();
+  running.shell = std::move(shell).value();
+  running.run_time = std::make_unique<async::RunTime>(worker_threads);
+  running.app = app_handle(context, *running.shell, arguments);
+
+  running.shell->install_standard_menu(
+      platform::MenuOptions{configuration.identity.product_name, running.app.version});
+
+  running.routes.facilities = shell_facilities(AppFacts{
+      .name = context.package.name,
+      .version = running.app.version,
+      .identifier = configuration.identity.identifier,
+      .bundle_type = "app",
+      .shell_version = TINDREL_SHELL_VERSION,
+  });
+  running.routes.application_commands =
+      [commands = ApplicationCommands{running.app, running.run_time.get(), engine_connect_reply}](
+          const std::string& name, const CommandReply& reply) {
+        return handle_application_command(commands, name, reply);
+      };
+  running.shell->set_web_content(web_content(running));
+
+  running.routes.facilities.push_back(opener_facility(platform::open_url));
+  Result<Facility> updater = updater_facility(configuration.updater_section);
+  if (!updater) return updater.error();
+  running.routes.facilities.push_back(std::move(updater).value());
+  return Done{};
+}
+
+Result<void> create_configured_windows(RunningShell& running, platform::Automation automation) {
+  const ApplicationContext& context = *running.context;
+  for (const WindowConfig& window : context.configuration->windows) {
+    if (!window.create) continue;
+    platform::WindowOptions options = window_options(window, own_origin, context.window_icon, kDefaultWindowIconSize);
+    if (automation == platform::Automation::on) {
+      // The test driver asks for the window's web views itself.
+      running.shell->allow_automation(options);
+      continue;
+    }
+    if (auto created = running.shell->create_window(options); !created) return created.error();
+  }
+  return Done{};
+}
+
+}  // namespace
+
+void run(std::vector<std::string> arguments) {
+  Result<Result<ApplicationContext>> constructed =
+      run_on_context_thread<ApplicationContext>(construct_application_context);
+  if (!constructed) exit_at_startup(constructed.error().text);
+  if (!*constructed) {
+    exit_at_startup("Tindrel Desktop failed to start: the generated application context failed during creation: " +
+                    constructed->error().text);
+  }
+
+  auto* running = new RunningShell;
+  running->context = new ApplicationContext(std::move(*constructed).value());
+  Result<void> built = fail("");
+  try {
+    built = build(*running, arguments);
+  } catch (const std::exception& error) {
+    built = fail(error.what());
+  }
+  if (!built) exit_at_startup("Tindrel Desktop failed to start: " + built.error().text);
+
+  const platform::Automation automation = automation_from(arguments);
+  if (automation == platform::Automation::on) {
+    // Driver sessions may start before the loop is ready.
+    if (auto prepared = create_configured_windows(*running, automation); !prepared) {
+      exit_at_startup("Failed to setup app: " + prepared.error().text);
+    }
+  }
+  const int status = running->shell->run([running, automation] {
+    if (automation == platform::Automation::off) {
+      if (auto created = create_configured_windows(*running, automation); !created) {
+        exit_at_startup("Failed to setup app: " + created.error().text);
+      }
+    }
+    run_setup_hook(running->app, *running->run_time, startup_task);
+  });
+  exit_now(status);
+}
+
+}  // namespace tindrel
