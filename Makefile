@@ -6,7 +6,7 @@ APP := $(BUILD)/Tindrel Test.app
 CMAKE_FLAGS ?=
 export SOURCE_DATE_EPOCH ?= $(shell git log -1 --format=%ct 2>/dev/null || echo 0)
 
-.PHONY: all setup ui build bundle run test bench lint clean
+.PHONY: all setup ui build bundle automation run test bench lint clean
 
 all: bundle
 
@@ -25,7 +25,7 @@ bundle: build
 
 automation: ui
 	cmake -S . -B $(AUTOMATION_BUILD) -G Ninja -DTINDREL_AUTOMATION=ON $(CMAKE_FLAGS) >/dev/null
-	cmake --build $(AUTOMATION_BUILD)
+	cmake --build $(AUTOMATION_BUILD) --target tindrel-desktop tindrel-write-info-plist
 	tools/bundle.sh $(AUTOMATION_BUILD) "$(AUTOMATION_BUILD)/Tindrel Test.app"
 
 run: bundle
