@@ -1,5 +1,7 @@
 #include "shell/embedded/request_path.h"
 
+#include <algorithm>
+
 #include "shell/embedded/utf8.h"
 
 namespace tindrel {
@@ -15,6 +17,10 @@ int hex_value(char c) {
 }  // namespace
 
 std::string percent_decode_utf8(std::string_view text) {
+  // Nearly every request path is plain ASCII.
+  if (std::all_of(text.begin(), text.end(), [](char c) { return c != '%' && c > 0; })) {
+    return std::string(text);
+  }
   std::string bytes;
   bytes.reserve(text.size());
   for (std::size_t i = 0; i < text.size(); ++i) {
@@ -46,10 +52,17 @@ std::string asset_key(std::string_view name) {
   return "/" + std::string(name);
 }
 
-std::array<std::string, 4> candidate_keys(std::string_view request_path) {
-  std::string name = requested_name(request_path);
-  return {asset_key(name), asset_key(name + ".html"), asset_key(name + "/index.html"),
-          asset_key("index.html")};
+std::string candidate_key(std::string_view name, std::size_t index) {
+  switch (index) {
+    case 0:
+      return asset_key(name);
+    case 1:
+      return asset_key(std::string(name) + ".html");
+    case 2:
+      return asset_key(std::string(name) + "/index.html");
+    default:
+      return "/index.html";
+  }
 }
 
 }  // namespace tindrel

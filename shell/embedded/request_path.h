@@ -2,7 +2,6 @@
 
 // From a request path to the asset keys that may answer it.
 
-#include <array>
 #include <string>
 #include <string_view>
 
@@ -19,8 +18,10 @@ std::string requested_name(std::string_view request_path);
 // The asset key of a name: the name with "/" in front unless it has one.
 std::string asset_key(std::string_view name);
 
-// The keys to try in order: the name, name + ".html", name + "/index.html",
-// then the start page.
-std::array<std::string, 4> candidate_keys(std::string_view request_path);
+// The keys to try for a name, in order: the name, name + ".html",
+// name + "/index.html", then the start page. Made one at a time, since the
+// first one nearly always answers.
+constexpr std::size_t candidate_key_count = 4;
+std::string candidate_key(std::string_view name, std::size_t index);
 
 }  // namespace tindrel

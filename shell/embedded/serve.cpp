@@ -22,7 +22,9 @@ std::string page_policy(const EmbeddedFiles& files, std::string_view key,
 
 Result<ServedFile> serve(const EmbeddedFiles& files, std::string_view request_path,
                          std::string_view configured_policy) {
-  for (std::string& key : candidate_keys(request_path)) {
+  std::string name = requested_name(request_path);
+  for (std::size_t candidate = 0; candidate < candidate_key_count; ++candidate) {
+    std::string key = candidate_key(name, candidate);
     const EmbeddedFile* file = files.find(key);
     if (!file) continue;
     std::optional<std::string> bytes = decompress(*file);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "shell/embedded/utf8.h"
 
 namespace tindrel {
@@ -46,15 +48,23 @@ TEST(ValidUtf8, LeavesValidTextUnchanged) {
 }
 
 TEST(CandidateKeys, TriesTheNameThenPageFormsThenTheStartPage) {
-  using Keys = std::array<std::string, 4>;
-  EXPECT_EQ(candidate_keys("/"),
+  auto keys_for = [](std::string_view path) {
+    std::string name = requested_name(path);
+    std::vector<std::string> keys;
+    for (std::size_t i = 0; i < candidate_key_count; ++i) keys.push_back(candidate_key(name, i));
+    return keys;
+  };
+  using Keys = std::vector<std::string>;
+  EXPECT_EQ(keys_for("/"),
             (Keys{"/index.html", "/index.html.html", "/index.html/index.html", "/index.html"}));
-  EXPECT_EQ(candidate_keys("/settings/development/"),
+  EXPECT_EQ(keys_for(""), keys_for("/"));
+  EXPECT_EQ(keys_for("/settings/development/"),
             (Keys{"/settings/development", "/settings/development.html",
                   "/settings/development/index.html", "/index.html"}));
   // A doubled leading slash keeps one: the name still begins with "/".
-  EXPECT_EQ(candidate_keys("//x")[0], "/x");
-  EXPECT_EQ(candidate_keys("%2Fx")[0], "/x");
+  EXPECT_EQ(keys_for("//x")[0], "/x");
+  EXPECT_EQ(keys_for("//x")[1], "/x.html");
+  EXPECT_EQ(keys_for("%2Fx")[0], "/x");
 }
 
 }  // namespace

@@ -127,18 +127,18 @@ TEST(Serve, AFileThatDoesNotDecompressCountsAsMissing) {
   const EmbeddedFile* found = embedded_files().find("/settings/development.html");
   ASSERT_NE(found, nullptr);
   const EmbeddedFile& page = *found;
-  DamagedTable table;
-  table.replace("/settings/development.html",
-                {{}, page.brotli.substr(0, page.brotli.size() / 2), page.size});
-  EXPECT_EQ(served(table.files(), "/settings/development").key, "/index.html");
-
-  DamagedTable wrong_size;
-  wrong_size.replace("/settings/development.html", {{}, page.brotli, page.size - 1});
-  EXPECT_EQ(served(wrong_size.files(), "/settings/development").key, "/index.html");
-
-  DamagedTable not_brotli;
-  not_brotli.replace("/settings/development.html", {{}, "<!doctype html>", 15});
-  EXPECT_EQ(served(not_brotli.files(), "/settings/development").key, "/index.html");
+  const EmbeddedFile damaged[] = {
+      {{}, page.brotli.substr(0, page.brotli.size() / 2), page.size},  // truncated
+      {{}, page.brotli, page.size - 1},                                // decodes to more
+      {{}, page.brotli, page.size + 1},                                // decodes to less
+      {{}, "<!doctype html>", 15},                                     // not Brotli at all
+  };
+  for (const EmbeddedFile& entry : damaged) {
+    DamagedTable table;
+    table.replace("/settings/development.html", entry);
+    EXPECT_EQ(served(table.files(), "/settings/development").key, "/index.html")
+        << "stored " << entry.brotli.size() << " bytes for " << entry.size;
+  }
 }
 
 TEST(Serve, FailsOnlyWithoutAStartPage) {
