@@ -24,11 +24,18 @@ function(tindrel_embed_files target)
     list(APPEND inputs ${files})
   endforeach()
 
+  # The build reruns the step when an input changes, not when one goes away;
+  # the list of inputs changes then, so the step depends on it as well.
   set(output "${CMAKE_CURRENT_BINARY_DIR}/${target}.cpp")
+  set(input_list "${CMAKE_CURRENT_BINARY_DIR}/${target}.inputs")
+  string(JOIN "\n" input_text ${roots} "" ${inputs})
+  file(WRITE "${input_list}.new" "${input_text}\n")
+  file(COPY_FILE "${input_list}.new" "${input_list}" ONLY_IF_DIFFERENT)
+  file(REMOVE "${input_list}.new")
   add_custom_command(
     OUTPUT "${output}"
     COMMAND tindrel-embed "${output}" ${roots}
-    DEPENDS tindrel-embed ${inputs}
+    DEPENDS tindrel-embed ${inputs} "${input_list}"
     COMMENT "Embedding ${target}"
     VERBATIM)
   add_library(${target} STATIC "${output}")
