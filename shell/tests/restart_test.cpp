@@ -1,0 +1,85 @@
+#include "shell/restart.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <fstream>
+
+
+namespace tindrel {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Started {
+  fs::path program;
+  std::vector<std::string> arguments;
+};
+
+// A bundle on disk whose Info.plist names "Tindrel Test" as its executable,
+// beside the one that runs.
+class RestartFixture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/tindrel-restart-XXXXXX";
+    root_ = mkdtemp(pattern);
+    macos_ = root_ / "Tindrel Test.app" / "Contents" / "MacOS";
+    fs::create_directories(macos_);
+    std::ofstream(macos_.parent_path() / "Info.plist")
+        << R"(<?xml version="1.0" encoding="UTF-8"?>
+<!DOCTYPE plist PUBLIC "-//Apple//DTD PLIST 1.0//EN" "http://www.apple.com/DTDs/PropertyList-1.0.dtd">
+<plist version="1.0"><dict><key>CFBundleExecutable</key><string>Tindrel Test</string></dict></plist>
+)";
+    std::ofstream(macos_ / "Tindrel Test") << "#!/bin/sh\n";
+    std::ofstream(macos_ / "tindrel-desktop-old") << "#!/bin/sh\n";
+    std::ofstream(root_ / "loose-executable") << "#!/bin/sh\n";
+  }
+  void TearDown() override { fs::remove_all(root_); }
+
+  // Restarts as if `running` were this process; records instead of starting.
+  void restart_as(Result<fs::path> running, Result<void> start_result = Done{}) {
+    restart_with(RestartSteps{
+                     [&] { return running; },
+                     [&](const fs::path& program, const std::vector<std::string>& arguments) {
+                       started_.push_back(Started{program, arguments});
+                       return start_result;
+                     },
+                     [&](int status) { exit_statuses_.push_back(status); },
+                 },
+                 {"--flag", "two words"});
+  }
+
+  fs::path root_;
+  fs::path macos_;
+  std::vector<Started> started_;
+  std::vector<int> exit_statuses_;
+};
+
+TEST_F(RestartFixture, inside_a_bundle_starts_the_executable_its_info_plist_names_with_the_same_arguments) {
+  restart_as(macos_ / "tindrel-desktop-old");
+  ASSERT_EQ(started_.size(), 1u);
+  EXPECT_EQ(started_[0].program, macos_ / "Tindrel Test");
+  EXPECT_EQ(started_[0].arguments, (std::vector<std::string>{"--flag", "two words"}));
+  EXPECT_EQ(exit_statuses_, std::vector<int>{0});
+}
+
+TEST_F(RestartFixture, outside_a_bundle_starts_the_running_executable_again) {
+  restart_as(root_ / "loose-executable");
+  ASSERT_EQ(started_.size(), 1u);
+  EXPECT_EQ(started_[0].program, root_ / "loose-executable");
+  EXPECT_EQ(exit_statuses_, std::vector<int>{0});
+}
+
+TEST_F(RestartFixture, ends_with_status_0_even_when_nothing_could_be_started) {
+  restart_as(macos_ / "tindrel-desktop-old", fail("Could not start it."));
+  EXPECT_EQ(exit_statuses_, std::vector<int>{0});
+
+  started_.clear();
+  exit_statuses_.clear();
+  restart_as(fail("Could not determine the executable's path."));
+  EXPECT_TRUE(started_.empty());
+  EXPECT_EQ(exit_statuses_, std::vector<int>{0});
+}
+
+}  // namespace
+}  // namespace tindrel
