@@ -148,9 +148,10 @@ export async function stopEngine(engine) {
 /** One HTTP request on the loopback address, with full control over Host and other headers. */
 export function request(address, { method = 'GET', path: requestPath = '/', headers = {}, body } = {}) {
   const url = new URL(address);
+  const sent = Object.fromEntries(Object.entries(headers).filter(([, value]) => value !== undefined));
   return new Promise((resolve, reject) => {
     const req = http.request(
-      { host: '127.0.0.1', port: url.port, method, path: requestPath, headers, agent: false },
+      { host: '127.0.0.1', port: url.port, method, path: requestPath, headers: sent, agent: false },
       (reply) => {
         const chunks = [];
         reply.on('data', (chunk) => chunks.push(chunk));

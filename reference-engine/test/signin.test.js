@@ -1,0 +1,174 @@
+// Browser sign-in and sign-out through the engine's own pages.
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import test from 'node:test';
+import { isEmailAddress } from '../src/email.js';
+import {
+  hostOf,
+  makeHome,
+  postForm,
+  request,
+  runOperation,
+  startEngine,
+  stopEngine,
+} from '../test-support/engine.js';
+import * as records from '../test-support/records.js';
+
+const { assertValid } = records;
+
+async function startSignIn(engine) {
+  const status = (await runOperation(engine, 'auth.start')).json.result;
+  assertValid(records.SetupStatus, status, 'auth.start result');
+  return status;
+}
+
+const pathOf = (url) => new URL(url).pathname;
+const browserGet = (engine, path) => request(engine.address, { path, headers: { host: hostOf(engine.address) } });
+
+test('auth.start opens one pending sign-in, served by the engine and due in ten minutes', async (t) => {
+  const engine = await startEngine(makeHome(t));
+  const before = Date.now();
+  const status = await startSignIn(engine);
+  assert.equal(status.phase, 'awaiting-browser');
+  assert.equal(status.account, null);
+  assert.equal(status.pendingActions.length, 1);
+  const [action] = status.pendingActions;
+  assert.match(action.id, /^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$/);
+  assert.equal(action.url, `${engine.address}/sign-in/${action.id}`);
+  const expiresInMs = Date.parse(action.expiresAt) - before;
+  assert.ok(expiresInMs > 9.5 * 60_000 && expiresInMs <= 10 * 60_000 + 5_000, `${expiresInMs} ms`);
+  assert.deepEqual((await runOperation(engine, 'setup.status')).json.result, status);
+
+  const page = await browserGet(engine, pathOf(action.url));
+  assert.equal(page.status, 200);
+  assert.match(page.headers['content-type'], /^text\/html/);
+  assert.match(page.text, /<form method="post"/);
+  assert.match(page.text, /name="name"/);
+  assert.match(page.text, /name="email"/);
+  assert.match(page.text, />Approve</);
+
+  // A second sign-in replaces the first; the first page is then gone.
+  const again = await startSignIn(engine);
+  assert.notEqual(again.pendingActions[0].id, action.id);
+  assert.equal((await browserGet(engine, pathOf(action.url))).status, 404);
+});
+
+test('approving the page signs the account in, and it stays signed in across a restart', async (t) => {
+  const home = makeHome(t);
+  const engine = await startEngine(home);
+  const [action] = (await startSignIn(engine)).pendingActions;
+
+  const approved = await postForm(engine.address, pathOf(action.url), { name: '  Ada Lovelace ', email: 'ada@example.com' });
+  assert.equal(approved.status, 200);
+  assert.match(approved.text, /You're signed in\. You can close this tab\./);
+
+  const status = (await runOperation(engine, 'setup.status')).json.result;
+  assertValid(records.SetupStatus, status);
+  assert.equal(status.phase, 'signed-in');
+  assert.deepEqual(status.pendingActions, []);
+  assert.equal(status.account.name, 'Ada Lovelace');
+  assert.equal(status.account.email, 'ada@example.com');
+  assert.equal(fs.statSync(home.statePath).mode & 0o777, 0o600);
+
+  // The page cannot be used twice.
+  assert.equal((await postForm(engine.address, pathOf(action.url), { name: 'Eve', email: 'eve@example.com' })).status, 404);
+
+  await stopEngine(engine);
+  const restarted = await startEngine(home);
+  assert.deepEqual((await runOperation(restarted, 'setup.status')).json.result, status);
+});
+
+test('the form is shown again with a message when name or e-mail address will not do', async (t) => {
+  const engine = await startEngine(makeHome(t));
+  const [action] = (await startSignIn(engine)).pendingActions;
+  const cases = [
+    [{ name: '', email: 'ada@example.com' }, /Enter your name\./],
+    [{ name: '   ', email: 'ada@example.com' }, /Enter your name\./],
+    [{ name: 'Ada', email: 'ada@example' }, /Enter a valid e-mail address\./],
+    [{ name: 'Ada', email: '' }, /Enter a valid e-mail address\./],
+    [{ email: 'ada@example.com' }, /Enter your name\./],
+    [{ name: '<b>Ada</b>', email: '"><script>x</script>' }, /Enter a valid e-mail address\./],
+  ];
+  for (const [fields, message] of cases) {
+    const reply = await postForm(engine.address, pathOf(action.url), fields);
+    assert.equal(reply.status, 400, JSON.stringify(fields));
+    assert.match(reply.text, message);
+    assert.match(reply.text, /<form method="post"/);
+    assert.doesNotMatch(reply.text, /<script>|<b>/, 'what was typed comes back escaped');
+  }
+  const status = (await runOperation(engine, 'setup.status')).json.result;
+  assert.equal(status.phase, 'awaiting-browser');
+  assert.equal(status.pendingActions[0].id, action.id);
+});
+
+test('the e-mail rule of the sign-in form', () => {
+  const cases = [
+    ['ada@example.com', true],
+    ['a@b.co', true],
+    ["o'brien+tag-1_x@mail.example.org", true],
+    ['first.last@sub-domain.example.com', true],
+    ['1@2a.example', true],
+    ['ada@example.c', false],
+    ['ada@example.c0m', false],
+    ['ada@example', false],
+    ['@example.com', false],
+    ['.ada@example.com', false],
+    ['ada.@example.com', false],
+    ["ada'@example.com", false],
+    ['ad..a@example.com', false],
+    ['ada@example..com', false],
+    ['ada@-example.com', false],
+    ['ada@.example.com', false],
+    ['ada@exa_mple.com', false],
+    ['ada@@example.com', false],
+    ['a da@example.com', false],
+    ['adä@example.com', false],
+    ['ada@exämple.com', false],
+  ];
+  for (const [address, expected] of cases) {
+    assert.equal(isEmailAddress(address), expected, address);
+    assert.equal(records.isEmail(address), expected, `test checker: ${address}`);
+  }
+});
+
+test('unknown sign-in pages and cross-site form posts are refused', async (t) => {
+  const engine = await startEngine(makeHome(t));
+  const [action] = (await startSignIn(engine)).pendingActions;
+  const fields = { name: 'Mallory', email: 'mallory@example.com' };
+
+  for (const path of ['/sign-in/00000000-0000-4000-8000-000000000000', '/sign-in/', `/sign-in/${action.id}x`]) {
+    assert.equal((await browserGet(engine, path)).status, 404, path);
+    assert.equal((await postForm(engine.address, path, fields)).status, 404, path);
+  }
+  for (const origin of ['https://evil.example', 'null', 'http://127.0.0.1:1', 'http://localhost:' + new URL(engine.address).port]) {
+    assert.equal((await postForm(engine.address, pathOf(action.url), fields, { origin })).status, 403, origin);
+  }
+  assert.equal((await postForm(engine.address, '/sign-out', {}, { origin: 'https://evil.example' })).status, 403);
+  assert.equal((await runOperation(engine, 'setup.status')).json.result.phase, 'awaiting-browser');
+
+  // Without an Origin header (older browsers, scripts on this machine) the page works.
+  const noOrigin = await postForm(engine.address, pathOf(action.url), fields, { origin: undefined });
+  assert.equal(noOrigin.status, 200);
+});
+
+test('the sign-out page asks first and then signs the account out for good', async (t) => {
+  const home = makeHome(t);
+  const engine = await startEngine(home);
+  const [action] = (await startSignIn(engine)).pendingActions;
+  await postForm(engine.address, pathOf(action.url), { name: 'Ada', email: 'ada@example.com' });
+
+  const confirm = await browserGet(engine, '/sign-out');
+  assert.equal(confirm.status, 200);
+  assert.match(confirm.text, /ada@example\.com/);
+  assert.match(confirm.text, /<form method="post" action="\/sign-out"/);
+  assert.equal((await runOperation(engine, 'setup.status')).json.result.phase, 'signed-in', 'GET changes nothing');
+
+  const done = await postForm(engine.address, '/sign-out', {});
+  assert.equal(done.status, 200);
+  const signedOut = { phase: 'signed-out', account: null, pendingActions: [] };
+  assert.deepEqual((await runOperation(engine, 'setup.status')).json.result, signedOut);
+
+  await stopEngine(engine);
+  const restarted = await startEngine(home);
+  assert.deepEqual((await runOperation(restarted, 'setup.status')).json.result, signedOut);
+});
