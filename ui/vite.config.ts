@@ -3,6 +3,7 @@ import tailwindcss from '@tailwindcss/vite';
 import { svelteTesting } from '@testing-library/svelte/vite';
 import { playwright } from '@vitest/browser-playwright';
 import { defineConfig } from 'vitest/config';
+import { chromiumArgs, chromiumPath } from './tests/chromium.ts';
 import { pressAndHold, release } from './tests/units/pointer-commands.ts';
 
 const buildTypes = ['development', 'production'] as const;
@@ -14,9 +15,6 @@ function buildType(): (typeof buildTypes)[number] {
 	if (!known) throw new Error(`TINDREL_BUILD_TYPE must be one of ${buildTypes.join(', ')}, not "${value}"`);
 	return known;
 }
-
-// Nothing may leave the machine: every host name but the loopback address fails to resolve.
-export const chromiumArgs = ['--host-resolver-rules=MAP * ~NOTFOUND, EXCLUDE 127.0.0.1'];
 
 export default defineConfig({
 	plugins: [tailwindcss(), sveltekit(), svelteTesting()],
@@ -38,7 +36,7 @@ export default defineConfig({
 				test: {
 					name: 'units',
 					environment: 'jsdom',
-					include: ['{engine,frame,theme,controls,screens}/**/*.test.{js,ts}'],
+					include: ['{engine,frame,theme,controls,screens}/**/*.test.{js,ts}', 'tests/pages/*.test.js'],
 					exclude: ['**/*.browser.test.{js,ts}'],
 					setupFiles: ['./tests/units/setup.ts']
 				}
@@ -56,7 +54,7 @@ export default defineConfig({
 						enabled: true,
 						headless: true,
 						provider: playwright({
-							launchOptions: { executablePath: '/usr/bin/chromium', args: chromiumArgs }
+							launchOptions: { executablePath: chromiumPath, args: chromiumArgs }
 						}),
 						instances: [{ browser: 'chromium' }],
 						api: { host: '127.0.0.1' },
