@@ -117,7 +117,7 @@ std::string table_source(const std::vector<TableEntry>& entries,
       "  const EmbeddedFile* file = find(key);\n"
       "  return file ? page_digests[file - entries.data()] : std::string_view();\n"
       "}\n\n"
-      "const EmbeddedFiles table{find, script_digests, page_digest, entries};\n\n"
+      "constexpr EmbeddedFiles table{find, script_digests, page_digest, entries};\n\n"
       "}  // namespace\n\n"
       "const EmbeddedFiles& embedded_files() { return table; }\n\n"
       "}  // namespace tindrel\n";
