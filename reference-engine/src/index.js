@@ -33,6 +33,9 @@ function parseArguments(argv) {
   return { releaseVersion };
 }
 
+// Only a failure status makes sense here: a 2xx reply would have to carry the operation list.
+const errorStatus = (value) => (Number.isInteger(value) && value >= 300 && value <= 599 ? value : null);
+
 function knobs(env) {
   const number = (name) => {
     const text = env[name];
@@ -42,7 +45,7 @@ function knobs(env) {
   };
   return {
     buildType: buildTypes.includes(env.TINDREL_REFERENCE_BUILD_TYPE) ? env.TINDREL_REFERENCE_BUILD_TYPE : 'production',
-    probeStatus: number('TINDREL_REFERENCE_PROBE_STATUS'),
+    probeStatus: errorStatus(number('TINDREL_REFERENCE_PROBE_STATUS')),
     discoveryDelayMs: number('TINDREL_REFERENCE_DISCOVERY_DELAY_MS') ?? 0,
     noDiscovery: env.TINDREL_REFERENCE_NO_DISCOVERY === '1',
     hang: env.TINDREL_REFERENCE_HANG === '1',

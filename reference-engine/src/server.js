@@ -60,13 +60,9 @@ export function createEngineServer(engine, options) {
   const { admittedOrigins, probeStatus, hang, onRestart } = options;
 
   function send(reply, status, body, headers = {}) {
-    const text = typeof body === 'string' ? body : JSON.stringify(body);
-    reply.writeHead(status, {
-      'content-type': typeof body === 'string' ? 'text/html; charset=utf-8' : 'application/json',
-      'content-length': Buffer.byteLength(text),
-      'cache-control': 'no-store',
-      ...headers,
-    });
+    const text = body === null ? '' : typeof body === 'string' ? body : JSON.stringify(body);
+    const type = body === null ? {} : { 'content-type': typeof body === 'string' ? 'text/html; charset=utf-8' : 'application/json' };
+    reply.writeHead(status, { ...type, 'content-length': Buffer.byteLength(text), 'cache-control': 'no-store', ...headers });
     return new Promise((resolve) => reply.end(text, resolve));
   }
 
@@ -84,7 +80,7 @@ export function createEngineServer(engine, options) {
 
     if (request.method === 'OPTIONS') {
       if (!cors['access-control-allow-origin']) return send(reply, 403, { error: 'This origin is not admitted.' }, cors);
-      return send(reply, 204, '', {
+      return send(reply, 204, null, {
         ...cors,
         'access-control-allow-methods': 'GET, POST',
         'access-control-allow-headers': 'authorization, content-type',

@@ -172,3 +172,29 @@ test('the sign-out page asks first and then signs the account out for good', asy
   const restarted = await startEngine(home);
   assert.deepEqual((await runOperation(restarted, 'setup.status')).json.result, signedOut);
 });
+
+test('a sign-in expires after ten minutes: the status drops it and its page is gone', async (t) => {
+  const { createEngine } = await import('../src/engine.js');
+  const { sharedSettingsTable } = await import('../src/environments.js');
+  const home = makeHome(t);
+  fs.mkdirSync(home.tindrel, { recursive: true });
+  let clock = Date.parse('2026-03-01T12:00:00Z');
+  const engine = createEngine({
+    address: () => 'http://127.0.0.1:1',
+    buildType: 'production',
+    statePath: home.statePath,
+    state: { environment: 'production', account: null },
+    sharedSettings: sharedSettingsTable(),
+    now: () => clock,
+  });
+  const [action] = engine.run('auth.start', {}).result.pendingActions;
+  assert.equal(action.expiresAt, '2026-03-01T12:10:00.000Z');
+
+  clock += 10 * 60_000 - 1;
+  assert.equal(engine.setupStatus().phase, 'awaiting-browser');
+  clock += 1;
+  assert.deepEqual(engine.setupStatus(), { phase: 'signed-out', account: null, pendingActions: [] });
+  assert.equal(engine.pendingSignIn(action.id), null);
+  assert.deepEqual(engine.approveSignIn(action.id, { name: 'Ada', email: 'ada@example.com' }), { gone: true });
+  assert.equal(fs.existsSync(home.statePath), false);
+});
