@@ -29,7 +29,11 @@ tindrel::Result<void> launch_unless_launching(const tindrel::AppHandle& app,
 
 ConnectSteps engine_steps(tindrel::AppHandle app, LaunchRecord& launches) {
   return {
-      connected_engine,
+      [&launches]() {
+        auto found = connected_engine();
+        if (found) launch_settled(launches);
+        return found;
+      },
       [app = std::move(app), &launches] { return launch_unless_launching(app, launches); },
       timer_wait,
   };

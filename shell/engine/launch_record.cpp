@@ -32,4 +32,6 @@ void release_launch(LaunchRecord& record, std::chrono::steady_clock::time_point 
   record.started_at.compare_exchange_strong(ours, previous);
 }
 
+void launch_settled(LaunchRecord& record) { record.started_at.store(0); }
+
 }  // namespace tindrel::engine

@@ -32,4 +32,9 @@ bool claim_launch(LaunchRecord& record, std::chrono::steady_clock::time_point no
 void release_launch(LaunchRecord& record, std::chrono::steady_clock::time_point claimed_at,
                     std::int64_t previous);
 
+// An engine answered: no launch is in progress any more. Without this an
+// engine that dies soon after coming up would not be relaunched until the
+// grace period had passed.
+void launch_settled(LaunchRecord& record);
+
 }  // namespace tindrel::engine

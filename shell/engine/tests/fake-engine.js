@@ -18,7 +18,7 @@ const log = (event) => {
     fs.appendFileSync(env.FAKE_ENGINE_LOG, JSON.stringify({ pid: process.pid, ...event }) + '\n');
   }
 };
-log({ event: 'start', at: performance.timeOrigin, argv: process.argv.slice(2) });
+log({ event: 'start', at: performance.timeOrigin, argv: process.argv.slice(1) });
 
 const token = randomBytes(24).toString('hex');
 const status = Number(env.FAKE_ENGINE_STATUS || 200);
