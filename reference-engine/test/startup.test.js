@@ -65,7 +65,9 @@ test('the discovery directory follows XDG_CONFIG_HOME, then HOME/.config', async
   }
 });
 
-test('without any home directory the discovery file goes under the working directory', async (t) => {
+const asRoot = process.getuid?.() === 0;
+
+test('without any home directory the discovery file goes under the working directory', { skip: !asRoot && 'needs root to switch user ids' }, async (t) => {
   // A user id with no passwd entry and no HOME leaves nothing but ./Tindrel.
   const home = makeHome(t);
   fs.chmodSync(home.root, 0o777);
