@@ -2,6 +2,9 @@ import { sveltekit } from '@sveltejs/kit/vite';
 import tailwindcss from '@tailwindcss/vite';
 import { svelteTesting } from '@testing-library/svelte/vite';
 import { playwright } from '@vitest/browser-playwright';
+import { writeFileSync } from 'node:fs';
+import { sep } from 'node:path';
+import type { Plugin } from 'vite';
 import { defineConfig } from 'vitest/config';
 import { chromiumArgs, chromiumPath } from './tests/chromium.ts';
 import { pressAndHold, release } from './tests/units/pointer-commands.ts';
@@ -16,8 +19,29 @@ function buildType(): (typeof buildTypes)[number] {
 	return known;
 }
 
+// For bench/ui-size: which module contributes how many bytes to which browser chunk.
+function moduleSizeReport(): Plugin | false {
+	const target = process.env.TINDREL_MODULE_SIZES;
+	if (!target) return false;
+	return {
+		name: 'tindrel-module-sizes',
+		apply: 'build',
+		generateBundle(options, bundle) {
+			if (!options.dir?.includes(`${sep}client`)) return;
+			const chunks: Record<string, Record<string, number>> = {};
+			for (const output of Object.values(bundle)) {
+				if (output.type !== 'chunk') continue;
+				chunks[output.fileName] = Object.fromEntries(
+					Object.entries(output.modules).map(([id, module]) => [id, module.renderedLength])
+				);
+			}
+			writeFileSync(target, JSON.stringify({ root: import.meta.dirname, chunks }, null, '\t'));
+		}
+	};
+}
+
 export default defineConfig({
-	plugins: [tailwindcss(), sveltekit(), svelteTesting()],
+	plugins: [tailwindcss(), sveltekit(), svelteTesting(), moduleSizeReport()],
 	define: {
 		__TINDREL_BUILD_TYPE__: JSON.stringify(buildType())
 	},
