@@ -7,7 +7,8 @@ import type { AddressInfo } from 'node:net';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { afterAll, beforeAll, describe, expect, it, vi } from 'vitest';
-import * as z from 'zod';
+import * as z from 'zod/mini';
+import { $ZodError } from 'zod/v4/core';
 import { EngineClient } from './client';
 import type { Environment } from './profiles';
 import { engineConnection } from './records';
@@ -214,7 +215,7 @@ describe('EngineClient failures', () => {
 		answer(code, body);
 		const failure = await failureOf(call(clientAt(`http://127.0.0.1:${port}`)));
 		expect(failure).toBeInstanceOf(Error);
-		expect(failure).not.toBeInstanceOf(z.ZodError);
+		expect(failure).not.toBeInstanceOf($ZodError);
 		expect((failure as Error).message).toBe(message);
 	});
 

@@ -1,6 +1,7 @@
 // The engine's HTTP operation protocol. Every reply is untrusted: it is parsed
 // as JSON and checked against a closed record before anyone sees it.
-import type * as z from 'zod';
+import { parse } from 'zod/mini';
+import type * as z from 'zod/v4/core';
 import type { Environment } from './profiles';
 import {
 	engineSettings,
@@ -30,7 +31,7 @@ export class EngineClient {
 		Object.freeze(this);
 	}
 
-	async request<Rules extends z.ZodType>(
+	async request<Rules extends z.$ZodType>(
 		path: string,
 		replyRules: Rules,
 		options: RequestOptions = {}
@@ -46,17 +47,17 @@ export class EngineClient {
 			const failure = errorReply.safeParse(body);
 			throw new Error(failure.success ? failure.data.error : 'Tindrel Engine request failed.');
 		}
-		return replyRules.parse(body);
+		return parse(replyRules, body);
 	}
 
-	async run<Rules extends z.ZodType>(name: string, input: unknown, resultRules: Rules): Promise<z.output<Rules>> {
+	async run<Rules extends z.$ZodType>(name: string, input: unknown, resultRules: Rules): Promise<z.output<Rules>> {
 		const reply = await this.request(`/v1/operations/${name}`, operationReply, {
 			method: 'POST',
 			headers: { 'content-type': 'application/json' },
 			body: JSON.stringify({ input })
 		});
 		if (reply.operation !== name) throw new Error(`Tindrel Engine returned ${reply.operation} for ${name}.`);
-		return resultRules.parse(reply.result);
+		return parse(resultRules, reply.result);
 	}
 
 	manifest(): Promise<OperationManifest> {

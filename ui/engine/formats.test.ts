@@ -1,12 +1,12 @@
 import { describe, expect, it } from 'vitest';
-import type * as z from 'zod';
+import type * as z from 'zod/mini';
 import { email, jsonObject, operationName, text, url, utcDateTime, uuid } from './formats';
 
-function accepts(rules: z.ZodType, value: unknown): boolean {
+function accepts(rules: z.ZodMiniType, value: unknown): boolean {
 	return rules.safeParse(value).success;
 }
 
-describe.each<[string, z.ZodType, unknown[], unknown[]]>([
+describe.each<[string, z.ZodMiniType, unknown[], unknown[]]>([
 	[
 		'URL',
 		url,

@@ -1,6 +1,6 @@
 // The value formats of the engine protocol, each written out by hand:
 // zod's own url, uuid, email and datetime rules differ from these in small ways.
-import * as z from 'zod';
+import * as z from 'zod/mini';
 import { buildTypes, environments } from './profiles';
 
 /** A JSON string of at least `minimum` UTF-16 code units (zod's min counts code points). */
@@ -40,7 +40,10 @@ export function isAbsoluteUrl(value: string): boolean {
 }
 
 /** Any scheme; the record carries the trimmed text, not the parser's serialisation. */
-export const url = format('url', (value) => isAbsoluteUrl(value.trim())).transform((value) => value.trim());
+export const url = z.pipe(
+	format('url', (value) => isAbsoluteUrl(value.trim())),
+	z.transform((value: string) => value.trim())
+);
 
 const uuidPattern = /^[0-9a-fA-F]{8}-[0-9a-fA-F]{4}-[1-8][0-9a-fA-F]{3}-[89abAB][0-9a-fA-F]{3}-[0-9a-fA-F]{12}$/;
 const nilUuid = '00000000-0000-0000-0000-000000000000';

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import * as z from 'zod';
+import type * as z from 'zod/mini';
 import {
 	engineConnection,
 	engineSettings,
@@ -55,11 +55,11 @@ const descriptor = {
 
 const manifest = { protocolVersion: 1, operations: [descriptor] };
 
-function passes(rules: z.ZodType, value: unknown): boolean {
+function passes(rules: z.ZodMiniType, value: unknown): boolean {
 	return rules.safeParse(value).success;
 }
 
-describe.each<[string, z.ZodType, unknown, [string, unknown, boolean][]]>([
+describe.each<[string, z.ZodMiniType, unknown, [string, unknown, boolean][]]>([
 	[
 		'EngineConnection',
 		engineConnection,

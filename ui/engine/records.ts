@@ -1,7 +1,7 @@
 // Every record of the engine protocol, closed: an unlisted member, a missing
 // member or a wrong type is a failure. A failed parse throws a ZodError, an
 // Error whose message is the list of problems as indented JSON.
-import * as z from 'zod';
+import * as z from 'zod/mini';
 import {
 	buildType,
 	email,
@@ -15,8 +15,9 @@ import {
 	uuid
 } from './formats';
 
-// The page's policy has no 'unsafe-eval'. zod decides when an object schema is
-// made whether to compile it with new Function, so this precedes every schema.
+// The page's policy has no 'unsafe-eval'. The setting is global to zod: object
+// schemas made after it, here or anywhere else in the page, are interpreted
+// instead of compiled with new Function. zod/mini keeps the bundle small.
 z.config({ jitless: true });
 
 export const engineConnection = z.strictObject({
@@ -81,7 +82,7 @@ export type PendingAction = z.output<typeof pendingAction>;
 
 export const setupStatus = z.strictObject({
 	phase: z.enum(['signed-out', 'awaiting-browser', 'signed-in']),
-	account: account.nullable(),
+	account: z.nullable(account),
 	pendingActions: z.array(pendingAction)
 });
 export type SetupStatus = z.output<typeof setupStatus>;
