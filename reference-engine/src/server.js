@@ -52,6 +52,17 @@ function parseOperationRequest(text) {
   return body.input;
 }
 
+// Browser pages show a failure as a page, not as the API's JSON error reply.
+function attempt(action) {
+  try {
+    action();
+    return null;
+  } catch (error) {
+    if (error instanceof OperationError) return error;
+    throw error;
+  }
+}
+
 /**
  * The engine's HTTP surface. `options.port` is filled in once the server listens; until then no
  * Host header can match and every request is refused.
@@ -130,7 +141,8 @@ export function createEngineServer(engine, options) {
     if (path === '/sign-out') {
       if (request.method === 'POST') {
         await readBody(request);
-        engine.signOut();
+        const failure = attempt(() => engine.signOut());
+        if (failure) return send(reply, failure.status, pages.errorPage(failure.message), headers);
         return send(reply, 200, pages.signedOutPage(), headers);
       }
       return send(reply, 200, pages.signOutForm(engine.signedInAccount()), headers);
@@ -142,7 +154,9 @@ export function createEngineServer(engine, options) {
 
     const form = new URLSearchParams(await readBody(request));
     const submitted = { name: form.get('name') ?? '', email: form.get('email') ?? '' };
-    const outcome = engine.approveSignIn(id, submitted);
+    let outcome;
+    const failure = attempt(() => (outcome = engine.approveSignIn(id, submitted)));
+    if (failure) return send(reply, failure.status, pages.errorPage(failure.message), headers);
     if (outcome.gone) return send(reply, 404, pages.signInGonePage(), headers);
     if (outcome.problem) {
       return send(reply, 400, pages.signInForm({ action: path, ...submitted, problem: outcome.problem }), headers);
