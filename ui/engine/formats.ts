@@ -1,5 +1,6 @@
-// The value formats of the engine protocol, each written out by hand:
-// zod's own url, uuid, email and datetime rules differ from these in small ways.
+// The value formats of the engine protocol, each written out by hand so that it
+// follows its own rule: zod's built-ins differ (its url drops inner tabs and line
+// breaks, its datetime requires seconds, its min counts code points).
 import * as z from 'zod/mini';
 import { buildTypes, environments } from './profiles';
 
