@@ -54,8 +54,9 @@ double median(std::vector<double> values) {
 Result<EngineConnection> run_connect(asio::awaitable<Result<EngineConnection>> work) {
   asio::io_context io;
   std::optional<Result<EngineConnection>> out;
-  asio::co_spawn(io, [&]() -> asio::awaitable<void> { out.emplace(co_await std::move(work)); },
-                 asio::detached);
+  asio::co_spawn(
+      io, [&]() -> asio::awaitable<void> { out.emplace(co_await std::move(work)); },
+      asio::detached);
   io.run();
   return std::move(*out);
 }
@@ -156,8 +157,10 @@ int main(int argc, char** argv) {
     std::optional<EngineConnection> record;
     for (int i = 0; i < 2000 && !record; ++i) {
       auto read = read_discovery();
-      if (read && engine_responds(*read)) record = *read;
-      else std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      if (read && engine_responds(*read))
+        record = *read;
+      else
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     if (!record) {
       std::fprintf(stderr, "bench_engine_connect: the engine did not come up\n");

@@ -89,11 +89,12 @@ class DiscoveryEvents final : public json::json_sax_t {
     return true;
   }
 
-  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& error) override {
+  bool parse_error(std::size_t, const std::string&,
+                   const nlohmann::detail::exception& error) override {
     // Drop the library's "[json.exception.parse_error.101] " tag; the rest says what and where.
     std::string text = error.what();
-    if (auto tag_end = text.find("] "); text.rfind("[json.exception.", 0) == 0 &&
-                                        tag_end != std::string::npos) {
+    if (auto tag_end = text.find("] ");
+        text.rfind("[json.exception.", 0) == 0 && tag_end != std::string::npos) {
       text.erase(0, tag_end + 2);
     }
     problem = std::move(text);

@@ -12,7 +12,8 @@ EngineCommand engine_command(const std::filesystem::path& resources, const std::
 
 tindrel::Result<void> start_engine(const tindrel::AppHandle& app) {
   if (!app.resource_directory) {
-    return tindrel::fail("Could not find Desktop resources: the application has no resource directory");
+    return tindrel::fail(
+        "Could not find Desktop resources: the application has no resource directory");
   }
   auto resources = app.resource_directory();
   if (!resources) return tindrel::fail_with("Could not find Desktop resources", resources.error());

@@ -64,15 +64,21 @@ TEST(ParseDiscovery, RefusesEverythingElseSayingWhatAndWhere) {
   const InvalidCase cases[] = {
       {"token twice, equal", "{" + good_rest + R"(,"token":"x","token":"x"})",
        "member \"token\" appears more than once at line 1, column "},
-      {"address twice, second of another type", R"({"address":"a","address":1,"buildType":"b","token":"t"})",
+      {"address twice, second of another type",
+       R"({"address":"a","address":1,"buildType":"b","token":"t"})",
        "member \"address\" appears more than once"},
-      {"token a number", "{" + good_rest + R"(,"token":12345})", "member \"token\" is a number, not a string"},
-      {"token null", "{" + good_rest + R"(,"token":null})", "member \"token\" is null, not a string"},
-      {"token an object", "{" + good_rest + R"(,"token":{"value":"x"}})", "member \"token\" is an object"},
+      {"token a number", "{" + good_rest + R"(,"token":12345})",
+       "member \"token\" is a number, not a string"},
+      {"token null", "{" + good_rest + R"(,"token":null})",
+       "member \"token\" is null, not a string"},
+      {"token an object", "{" + good_rest + R"(,"token":{"value":"x"}})",
+       "member \"token\" is an object"},
       {"token an array", "{" + good_rest + R"(,"token":["x"]})", "member \"token\" is an array"},
-      {"buildType a boolean", R"({"address":"a","buildType":true,"token":"t"})", "member \"buildType\" is a boolean"},
+      {"buildType a boolean", R"({"address":"a","buildType":true,"token":"t"})",
+       "member \"buildType\" is a boolean"},
       {"token missing", "{" + good_rest + "}", "member \"token\" is missing"},
-      {"names are case-sensitive", "{" + good_rest + R"(,"Token":"x"})", "member \"token\" is missing"},
+      {"names are case-sensitive", "{" + good_rest + R"(,"Token":"x"})",
+       "member \"token\" is missing"},
       {"second object after", "{" + good_rest + R"(,"token":"x"})" + "\n{}", "line 2, column 1"},
       {"text after", "{" + good_rest + R"(,"token":"x"} x)", "syntax error"},
       {"form feed is not white space", "{" + good_rest + R"(,"token":"x"})" + "\f", "syntax error"},
@@ -82,7 +88,8 @@ TEST(ParseDiscovery, RefusesEverythingElseSayingWhatAndWhere) {
       {"an array", R"([{"address":"a","buildType":"b","token":"t"}])", "an array, not an object"},
       {"a string", R"("text")", "a string, not an object"},
       {"a number", "42", "a number, not an object"},
-      {"malformed unknown member", R"({"extra":[1,],"address":"a","buildType":"b","token":"t"})", "syntax error"},
+      {"malformed unknown member", R"({"extra":[1,],"address":"a","buildType":"b","token":"t"})",
+       "syntax error"},
       {"cut off half-way", R"({"address":"a","buildType":"produ)", "syntax error"},
       {"invalid UTF-8 in a string", "{" + good_rest + ",\"token\":\"\xFF\"}", "syntax error"},
   };
@@ -99,7 +106,8 @@ TEST(ParseDiscovery, RefusesEverythingElseSayingWhatAndWhere) {
 TEST(ParseDiscovery, PlacesARuleBrokenOnALaterLine) {
   auto parsed = parse_discovery("{\n  \"token\": \"x\",\n  \"token\": \"x\"\n}");
   ASSERT_FALSE(parsed);
-  EXPECT_NE(parsed.error().text.find("at line 3, column "), std::string::npos) << parsed.error().text;
+  EXPECT_NE(parsed.error().text.find("at line 3, column "), std::string::npos)
+      << parsed.error().text;
 }
 
 TEST(EngineConnectionJson, WritesTheThreeMembersInOrderWithoutWhiteSpace) {
@@ -112,7 +120,8 @@ TEST(EngineConnectionJson, WritesTheThreeMembersInOrderWithoutWhiteSpace) {
 
 TEST(EngineConnectionJson, EscapesStringsSoTheyReadBackUnchanged) {
   EngineConnection odd{"a\"b", "\\", "\n\x01\xC3\xA9"};
-  EXPECT_EQ(to_json(odd), "{\"address\":\"a\\\"b\",\"buildType\":\"\\\\\",\"token\":\"\\n\\u0001\xC3\xA9\"}");
+  EXPECT_EQ(to_json(odd),
+            "{\"address\":\"a\\\"b\",\"buildType\":\"\\\\\",\"token\":\"\\n\\u0001\xC3\xA9\"}");
   auto back = parse_discovery(to_json(odd));
   ASSERT_TRUE(back);
   EXPECT_EQ(*back, odd);
@@ -128,8 +137,10 @@ struct DirectoryCase {
 
 TEST(ConfigurationDirectory, FollowsEachPlatformsRule) {
   const DirectoryCase cases[] = {
-      {"macOS", Platform::macos, "/Users/ada", std::nullopt, "/Users/ada/Library/Application Support"},
-      {"macOS ignores XDG", Platform::macos, "/Users/ada", "/x", "/Users/ada/Library/Application Support"},
+      {"macOS", Platform::macos, "/Users/ada", std::nullopt,
+       "/Users/ada/Library/Application Support"},
+      {"macOS ignores XDG", Platform::macos, "/Users/ada", "/x",
+       "/Users/ada/Library/Application Support"},
       {"macOS without home", Platform::macos, std::nullopt, std::nullopt, "."},
       {"XDG variable wins", Platform::xdg, "/home/ada", "/x/config", "/x/config"},
       {"XDG variable empty", Platform::xdg, "/home/ada", "", "/home/ada/.config"},
@@ -172,14 +183,16 @@ TEST(DiscoveryFilePath, UsesXdgConfigHomeThenHome) {
 
 TEST(ReadDiscovery, ReadsTheFileAfreshOnEveryCall) {
   TempHome home;
-  testing::write_file(home.discovery_file(),
-                      R"({"address":"http://127.0.0.1:1","buildType":"production","token":"first"})");
+  testing::write_file(
+      home.discovery_file(),
+      R"({"address":"http://127.0.0.1:1","buildType":"production","token":"first"})");
   auto first = read_discovery();
   ASSERT_TRUE(first) << first.error().text;
   EXPECT_EQ(first->token, "first");
 
-  testing::write_file(home.discovery_file(),
-                      R"({"address":"http://127.0.0.1:2","buildType":"production","token":"second"})");
+  testing::write_file(
+      home.discovery_file(),
+      R"({"address":"http://127.0.0.1:2","buildType":"production","token":"second"})");
   auto second = read_discovery();
   ASSERT_TRUE(second) << second.error().text;
   EXPECT_EQ(second->token, "second");
@@ -222,7 +235,8 @@ TEST(ReadDiscovery, ReportsAFileItMayNotRead) {
   ::close(channel[1]);
   std::string text;
   char buffer[512];
-  for (ssize_t got; (got = ::read(channel[0], buffer, sizeof buffer)) > 0;) text.append(buffer, got);
+  for (ssize_t got; (got = ::read(channel[0], buffer, sizeof buffer)) > 0;)
+    text.append(buffer, got);
   ::close(channel[0]);
   int status = 0;
   ::waitpid(child, &status, 0);

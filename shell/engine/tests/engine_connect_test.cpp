@@ -87,7 +87,8 @@ class EngineConnect : public ::testing::Test {
 
   // An engine that was running before the command: started by the test, not launched.
   pid_t start_running_engine(const std::map<std::string, std::string>& knobs) {
-    pid_t pid = testing::start_process(*node, {FAKE_ENGINE_SCRIPT}, knobs, home.path() / "running.out");
+    pid_t pid =
+        testing::start_process(*node, {FAKE_ENGINE_SCRIPT}, knobs, home.path() / "running.out");
     started.push_back(pid);
     bool up = testing::wait_for([&] {
       for (const char* name : {"discovery", "listening"}) {
@@ -158,11 +159,12 @@ class EngineConnectLaunches : public EngineConnect,
 TEST_P(EngineConnectLaunches, WhenTheRecordedEngineIsUnusable) {
   pid_t running = 0;
   if (GetParam().knobs.empty()) {
-    testing::write_file(home.discovery_file(),
-                        json{{"address", "http://127.0.0.1:" + std::to_string(testing::closed_port())},
-                             {"buildType", "production"},
-                             {"token", std::string(32, 'x')}}
-                            .dump());
+    testing::write_file(
+        home.discovery_file(),
+        json{{"address", "http://127.0.0.1:" + std::to_string(testing::closed_port())},
+             {"buildType", "production"},
+             {"token", std::string(32, 'x')}}
+            .dump());
   } else {
     running = start_running_engine(GetParam().knobs);
   }
@@ -173,7 +175,8 @@ TEST_P(EngineConnectLaunches, WhenTheRecordedEngineIsUnusable) {
   auto launched = events_of_others("start", running);
   ASSERT_EQ(launched.size(), 1u);
   EXPECT_EQ(launched[0]["argv"],
-            json({(resources / "desktop-runtime/engine/dist/index.js").string(), "--release-version", kVersion}));
+            json({(resources / "desktop-runtime/engine/dist/index.js").string(),
+                  "--release-version", kVersion}));
   auto written = events_of_others("discovery", running);
   ASSERT_EQ(written.size(), 1u);
   EXPECT_EQ(result->token, written[0]["token"]);
@@ -185,7 +188,8 @@ INSTANTIATE_TEST_SUITE_P(
     Engines, EngineConnectLaunches,
     ::testing::Values(UnusableEngine{"stale_file", {}},
                       UnusableEngine{"token_refused", {{"FAKE_ENGINE_STATUS", "401"}}},
-                      UnusableEngine{"development_build", {{"FAKE_ENGINE_BUILD_TYPE", "development"}}},
+                      UnusableEngine{"development_build",
+                                     {{"FAKE_ENGINE_BUILD_TYPE", "development"}}},
                       UnusableEngine{"never_answers", {{"FAKE_ENGINE_HANG", "1"}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -251,7 +255,7 @@ TEST_F(EngineConnect, OverlappingCallsBothCompleteAndLaunchOnce) {
 
 struct ReferenceCase {
   const char* name;
-  std::map<std::string, std::string> running;  // knobs of an engine already running; empty: none
+  std::map<std::string, std::string> running;   // knobs of an engine already running; empty: none
   std::map<std::string, std::string> launched;  // knobs the launched engine inherits
   std::string failure = "";                     // the reply expected; empty: a connection
 };
@@ -306,8 +310,10 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, ReferenceEngine,
     ::testing::Values(
         ReferenceCase{"none_running", {}, {}},
-        ReferenceCase{"slow_to_write_its_file", {}, {{"TINDREL_REFERENCE_DISCOVERY_DELAY_MS", "700"}}},
-        ReferenceCase{"running_one_refuses_the_token", {{"TINDREL_REFERENCE_PROBE_STATUS", "401"}}, {}},
+        ReferenceCase{
+            "slow_to_write_its_file", {}, {{"TINDREL_REFERENCE_DISCOVERY_DELAY_MS", "700"}}},
+        ReferenceCase{
+            "running_one_refuses_the_token", {{"TINDREL_REFERENCE_PROBE_STATUS", "401"}}, {}},
         // The launched engine leaves a running one alone, so no production engine appears.
         ReferenceCase{"running_one_is_a_development_build",
                       {{"TINDREL_REFERENCE_BUILD_TYPE", "development"}},

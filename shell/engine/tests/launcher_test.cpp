@@ -92,10 +92,12 @@ TEST_F(Launcher, StartsTheRuntimeDetachedWithExactlyItsArguments) {
   ASSERT_TRUE(testing::wait_for([&] { return fs::exists(record_path); }));
   Record record = parse_record(testing::read_file(record_path));
   const fs::path runtime_directory = resources / "desktop-runtime";
-  EXPECT_EQ(record.args, (std::vector<std::string>{(runtime_directory / "node").string(),
-                                                   (runtime_directory / "engine/dist/index.js").string(),
-                                                   "--release-version", kVersion}));
-  EXPECT_EQ(record.fds, (std::map<int, std::string>{{0, "/dev/null"}, {1, "/dev/null"}, {2, "/dev/null"}}));
+  EXPECT_EQ(record.args,
+            (std::vector<std::string>{(runtime_directory / "node").string(),
+                                      (runtime_directory / "engine/dist/index.js").string(),
+                                      "--release-version", kVersion}));
+  EXPECT_EQ(record.fds,
+            (std::map<int, std::string>{{0, "/dev/null"}, {1, "/dev/null"}, {2, "/dev/null"}}));
   EXPECT_NE(record.values["sid"], std::to_string(::getsid(0)));
   EXPECT_NE(record.values["ppid"], std::to_string(::getpid()));
   EXPECT_EQ(record.values["marker"], "inherited-from-the-app");
@@ -149,14 +151,17 @@ TEST_F(Launcher, ReportsWhyTheEngineCouldNotStart) {
       {"runtime not executable",
        [](const fs::path& resources) {
          testing::write_file(resources / "desktop-runtime/node", "#!/bin/sh\n");
-         fs::permissions(resources / "desktop-runtime/node", fs::perms::owner_read | fs::perms::owner_write);
+         fs::permissions(resources / "desktop-runtime/node",
+                         fs::perms::owner_read | fs::perms::owner_write);
        },
        as_is, "Tindrel Engine did not start: Permission denied"},
       {"resource directory absent", [](const fs::path&) {},
        [](const fs::path& resources) -> Result<fs::path> { return resources / "not-there"; },
        "Tindrel Engine did not start: No such file or directory"},
       {"resource directory unknown", [](const fs::path&) {},
-       [](const fs::path&) -> Result<fs::path> { return fail("cannot find the executable's path"); },
+       [](const fs::path&) -> Result<fs::path> {
+         return fail("cannot find the executable's path");
+       },
        "Could not find Desktop resources: cannot find the executable's path"},
   };
   for (const auto& c : cases) {

@@ -20,8 +20,7 @@ struct LoopbackServer::State {
 namespace {
 
 asio::awaitable<void> serve(std::shared_ptr<tcp::socket> socket, LoopbackServer* server,
-                            std::mutex& mutex,
-                            std::vector<std::string>& requests,
+                            std::mutex& mutex, std::vector<std::string>& requests,
                             std::vector<std::shared_ptr<tcp::socket>>& held) {
   std::string head;
   try {
@@ -63,8 +62,7 @@ asio::awaitable<void> accept_loop(LoopbackServer* server, LoopbackServer::State*
     } catch (const std::exception&) {
       co_return;
     }
-    asio::co_spawn(state->io,
-                   serve(socket, server, state->mutex, state->requests, state->held),
+    asio::co_spawn(state->io, serve(socket, server, state->mutex, state->requests, state->held),
                    asio::detached);
   }
 }

@@ -11,9 +11,9 @@
 namespace tindrel::engine::testing {
 
 enum class Answer {
-  status,                 // the status line, a small body, close
-  headers_then_nothing,   // the status line and headers promising a body that never comes
-  never,                  // read the request, keep the connection, say nothing
+  status,                // the status line, a small body, close
+  headers_then_nothing,  // the status line and headers promising a body that never comes
+  never,                 // read the request, keep the connection, say nothing
 };
 
 class LoopbackServer {

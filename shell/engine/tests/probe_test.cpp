@@ -32,7 +32,8 @@ TEST(EngineResponds, SendsOneGetWithTheBearerTokenToTheProbePath) {
   auto requests = server.requests();
   ASSERT_EQ(requests.size(), 1u);
   EXPECT_EQ(requests[0].rfind("GET /v1/operations HTTP/1.1\r\n", 0), 0u) << requests[0];
-  EXPECT_NE(requests[0].find("\r\nAuthorization: Bearer tok-123\r\n"), std::string::npos) << requests[0];
+  EXPECT_NE(requests[0].find("\r\nAuthorization: Bearer tok-123\r\n"), std::string::npos)
+      << requests[0];
 }
 
 TEST(EngineResponds, CountsOnlyATwoHundredStatusAsAlive) {
@@ -40,8 +41,8 @@ TEST(EngineResponds, CountsOnlyATwoHundredStatusAsAlive) {
   LoopbackServer elsewhere;  // a redirect target that would answer 200
   server.location = elsewhere.address() + "/v1/operations";
   const std::pair<int, bool> cases[] = {
-      {200, true}, {204, true}, {299, true}, {301, false}, {307, false},
-      {401, false}, {404, false}, {500, false},
+      {200, true},  {204, true},  {299, true},  {301, false},
+      {307, false}, {401, false}, {404, false}, {500, false},
   };
   for (auto [status, alive] : cases) {
     server.status = status;
@@ -76,7 +77,8 @@ TEST(EngineResponds, IgnoresProxiesFromTheEnvironment) {
 TEST(EngineResponds, SaysNoToWhatCannotBeAnEngine) {
   LoopbackServer server;
   const std::pair<const char*, EngineConnection> cases[] = {
-      {"nothing listening", record_for("http://127.0.0.1:" + std::to_string(testing::closed_port()))},
+      {"nothing listening",
+       record_for("http://127.0.0.1:" + std::to_string(testing::closed_port()))},
       {"not a URL", record_for("not a url")},
       {"empty address", record_for("")},
       {"not HTTP", record_for("file:///etc/hostname")},
