@@ -52,6 +52,8 @@ if [ -d "$root/reference-engine/src" ]; then
   cp -R "$root/reference-engine/src" "$runtime/engine/dist"
   # The engine is written as ES modules; its package file says so to Node.
   cp "$root/reference-engine/package.json" "$runtime/engine/package.json"
+  # The deployment's hosts travel with the engine: its settings name them.
+  cp "$root/deployment.json" "$runtime/engine/dist/deployment.json"
 fi
 
 # Two renames: the old bundle is whole until it moves aside, the new one is
