@@ -1,6 +1,7 @@
 #include "shell/command_dispatch.h"
 
 #include <algorithm>
+#include <random>
 
 #include "shell/embedded/permissions.h"
 
@@ -41,11 +42,26 @@ Result<CommandRequest> parse_command_message(std::string_view text) {
   if (!message.is_object()) return fail("The command message is malformed.");
   auto name = message.find("name");
   if (name == message.end() || !name->is_string()) return fail("The command message is malformed.");
-  CommandRequest request{name->get<std::string>(), nlohmann::json::object()};
+  CommandRequest request{name->get<std::string>(), nlohmann::json::object(), {}};
   if (auto args = message.find("args"); args != message.end() && !args->is_null()) {
     request.arguments = *args;
   }
+  if (auto key = message.find("key"); key != message.end() && key->is_string()) {
+    request.key = key->get<std::string>();
+  }
   return request;
+}
+
+std::string new_bridge_key() {
+  std::random_device source;
+  static constexpr char digits[] = "0123456789abcdef";
+  std::string key;
+  for (int i = 0; i < 32; ++i) {
+    const unsigned int byte = source() & 0xff;
+    key += digits[byte >> 4];
+    key += digits[byte & 0xf];
+  }
+  return key;
 }
 
 void dispatch_command(const CommandRoutes& routes, const platform::BridgeMessage& message, CommandReply reply) {
@@ -54,7 +70,9 @@ void dispatch_command(const CommandRoutes& routes, const platform::BridgeMessage
     reject_with_text(reply, request.error().text);
     return;
   }
-  const std::string origin = page_origin(message.page_uri);
+  // A page without the key is no page of ours, whatever the address says.
+  const bool keyed = !routes.bridge_key.empty() && request->key == routes.bridge_key;
+  const std::string origin = keyed ? page_origin(message.page_uri) : std::string();
   const std::string url = url_argument(*request);
   if (auto allowed = check_command(CommandCall{request->name, message.window_label, origin, url}); !allowed) {
     reject_with_text(reply, allowed.error().text);

@@ -32,15 +32,23 @@ using ApplicationCommandHandler = std::function<bool(const std::string& name, co
 struct CommandRoutes {
   std::vector<Facility> facilities;
   ApplicationCommandHandler application_commands;
+  // Known only to the page-start script, which goes into our own pages alone.
+  // The web view's address may already name the next page while the old one
+  // still sends, so a message must also prove where it comes from.
+  std::string bridge_key;
 };
 
 struct CommandRequest {
   std::string name;
   nlohmann::json arguments;
+  std::string key;
 };
 
-// The page-start script sends {"name": text, "args": object}.
+// The page-start script sends {"name": text, "args": object, "key": text}.
 Result<CommandRequest> parse_command_message(std::string_view text);
+
+// A fresh random key for one run of the shell.
+std::string new_bridge_key();
 
 void dispatch_command(const CommandRoutes& routes, const platform::BridgeMessage& message, CommandReply reply);
 

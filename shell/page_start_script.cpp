@@ -2,20 +2,21 @@
 
 namespace tindrel {
 
-const std::string& page_start_script() {
+std::string page_start_script(std::string_view bridge_key) {
   // The reply is an envelope, {ok: value} or {err: value}, so that a refusal
   // rejects with the plain value the shell sent rather than an Error object.
   // JSON is captured before any page script can replace it.
-  static const std::string script = R"js((() => {
+  return R"js((() => {
   'use strict';
   const channel = window.webkit.messageHandlers[')js" + std::string(bridge_channel) + R"js('];
+  const key = ')js" + std::string(bridge_key) + R"js(';
   const stringify = JSON.stringify;
   const hasOwn = Object.prototype.hasOwnProperty;
 
   function invoke(name, args = {}, options) {
     let message;
     try {
-      message = stringify({ name, args });
+      message = stringify({ name, args, key });
     } catch (error) {
       return Promise.reject(error);
     }
@@ -53,7 +54,6 @@ const std::string& page_start_script() {
   });
 })();
 )js";
-  return script;
 }
 
 }  // namespace tindrel

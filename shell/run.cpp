@@ -69,7 +69,7 @@ platform::WebContent web_content(const RunningShell& running) {
   platform::WebContent content;
   content.scheme = std::string(own_scheme);
   content.own_origin = std::string(own_origin);
-  content.page_start_script = page_start_script();
+  content.page_start_script = page_start_script(running.routes.bridge_key);
   content.bridge_channel = std::string(bridge_channel);
   content.data_identifier = configuration.identity.identifier;
   content.developer_extras = false;
@@ -107,6 +107,7 @@ Result<void> build(RunningShell& running, const std::vector<std::string>& argume
       .bundle_type = "app",
       .shell_version = TINDREL_SHELL_VERSION,
   });
+  running.routes.bridge_key = new_bridge_key();
   running.routes.application_commands =
       [commands = ApplicationCommands{running.app, running.run_time.get(), engine_connect_reply}](
           const std::string& name, const CommandReply& reply) {

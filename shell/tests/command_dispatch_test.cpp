@@ -15,8 +15,11 @@ using testing::RecordedReply;
 
 constexpr const char* own_page = "tindrel-desktop://localhost/";
 
-std::string message(std::string_view name, const nlohmann::json& args = nlohmann::json::object()) {
-  return nlohmann::json{{"name", name}, {"args", args}}.dump();
+constexpr const char* key = "0123456789abcdef";
+
+std::string message(std::string_view name, const nlohmann::json& args = nlohmann::json::object(),
+                    std::string_view with_key = key) {
+  return nlohmann::json{{"name", name}, {"args", args}, {"key", with_key}}.dump();
 }
 
 std::string text(std::string_view value) { return nlohmann::json(value).dump(); }
@@ -37,6 +40,7 @@ struct Routes {
       return Done{};
     }));
     routes.facilities.push_back(Facility{"updater", nullptr});
+    routes.bridge_key = key;
     routes.application_commands = [this](const std::string& name, const CommandReply& reply) {
       application_calls.push_back(name);
       if (name != "engine_connect") return false;
@@ -87,6 +91,11 @@ TEST(CommandDispatch, answers_each_call_with_the_text_the_page_receives) {
       {"the desktop's refusal reaches the page",
        message("plugin:opener|open_url", {{"url", "https://unhandled.example/"}}), "main", own_page,
        {false, text("No application handles this address.")}},
+      {"a page without the page-start script's key is not ours, whatever its address",
+       message("engine_connect", nlohmann::json::object(), "guessed"), "main", own_page,
+       {false, text("Command engine_connect not allowed by ACL")}},
+      {"an unkeyed facility call is refused too", R"({"name":"plugin:app|version","args":{}})", "main", own_page,
+       {false, text("Command plugin:app|version not allowed by ACL")}},
       {"a message that is no command", "not json", "main", own_page,
        {false, text("The command message is malformed.")}},
       {"a name that is no text", R"({"name":7,"args":{}})", "main", own_page,
@@ -101,6 +110,7 @@ TEST(CommandDispatch, answers_each_call_with_the_text_the_page_receives) {
 TEST(CommandDispatch, refused_calls_never_reach_a_handler) {
   Routes routes;
   routes.dispatch(message("engine_connect"), "main", "https://example.com/");
+  routes.dispatch(message("engine_connect", nlohmann::json::object(), ""));
   routes.dispatch(message("plugin:opener|open_url", {{"url", "file:///etc/passwd"}}));
   routes.dispatch(message("plugin:opener|open_url", {{"url", "https://a.example/"}}), "other");
   EXPECT_TRUE(routes.opened.empty());
@@ -113,7 +123,7 @@ TEST(CommandDispatch, allowed_calls_reach_their_handler_with_what_the_page_sent)
             (Answer{true, "null"}));
   EXPECT_EQ(routes.opened, std::vector<std::string>{"mailto:someone@example.com"});
 
-  EXPECT_EQ(routes.dispatch(R"({"name":"engine_connect"})"), (Answer{true, "{}"}));
+  EXPECT_EQ(routes.dispatch(R"({"name":"engine_connect","key":"0123456789abcdef"})"), (Answer{true, "{}"}));
   EXPECT_EQ(routes.dispatch(message("ENGINE_CONNECT")), (Answer{false, text("Command ENGINE_CONNECT not found")}));
   EXPECT_EQ(routes.application_calls, (std::vector<std::string>{"engine_connect", "ENGINE_CONNECT"}));
 }
