@@ -18,7 +18,12 @@ namespace tindrel::engine {
 inline constexpr int kAttemptsAfterLaunch = 50;
 inline constexpr std::chrono::milliseconds kWaitAfterAttempt{100};
 
-// One connect attempt, at the very start and again after the launch.
+// connect_with(engine_steps(app, process_launch_record())). Replies with the
+// record exactly as read, or with the launcher's failure text, or with
+// "Tindrel Engine did not start within 5 seconds.". A probe is bounded
+// (kProbeTimeLimit) and a bounded probe counts as one failed attempt.
+// Callers co_spawn it inside a wrapper coroutine: Result has no default
+// value, which co_spawn's completion handler would need.
 asio::awaitable<tindrel::Result<EngineConnection>> engine_connect(tindrel::AppHandle app);
 
 // The pieces engine_connect is made of, so that a caller can count attempts
