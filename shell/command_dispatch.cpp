@@ -18,11 +18,13 @@ std::string url_argument(const CommandRequest& request) {
   return url->get<std::string>();
 }
 
-void dispatch_to_facility(const CommandRoutes& routes, const CommandRequest& request, const CommandReply& reply) {
+void dispatch_to_facility(const CommandRoutes& routes, const CommandRequest& request,
+                          const CommandReply& reply) {
   std::string_view qualified = std::string_view(request.name).substr(facility_prefix.size());
   const std::size_t bar = qualified.find('|');
   std::string_view facility_name = qualified.substr(0, bar);
-  std::string_view command = bar == std::string_view::npos ? std::string_view() : qualified.substr(bar + 1);
+  std::string_view command =
+      bar == std::string_view::npos ? std::string_view() : qualified.substr(bar + 1);
 
   auto facility = std::find_if(routes.facilities.begin(), routes.facilities.end(),
                                [&](const Facility& f) { return f.name == facility_name; });
@@ -64,7 +66,8 @@ std::string new_bridge_key() {
   return key;
 }
 
-void dispatch_command(const CommandRoutes& routes, const platform::BridgeMessage& message, CommandReply reply) {
+void dispatch_command(const CommandRoutes& routes, const platform::BridgeMessage& message,
+                      CommandReply reply) {
   auto request = parse_command_message(message.text);
   if (!request) {
     reject_with_text(reply, request.error().text);
@@ -74,7 +77,8 @@ void dispatch_command(const CommandRoutes& routes, const platform::BridgeMessage
   const bool keyed = !routes.bridge_key.empty() && request->key == routes.bridge_key;
   const std::string origin = keyed ? page_origin(message.page_uri) : std::string();
   const std::string url = url_argument(*request);
-  if (auto allowed = check_command(CommandCall{request->name, message.window_label, origin, url}); !allowed) {
+  if (auto allowed = check_command(CommandCall{request->name, message.window_label, origin, url});
+      !allowed) {
     reject_with_text(reply, allowed.error().text);
     return;
   }
@@ -89,9 +93,12 @@ void dispatch_command(const CommandRoutes& routes, const platform::BridgeMessage
 
 void reject_with_text(const CommandReply& reply, std::string_view text) {
   // Failure texts may carry system messages: never let a stray byte throw.
-  reply->reject(nlohmann::json(std::string(text)).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+  reply->reject(nlohmann::json(std::string(text))
+                    .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
 }
 
-std::string command_not_found(std::string_view name) { return "Command " + std::string(name) + " not found"; }
+std::string command_not_found(std::string_view name) {
+  return "Command " + std::string(name) + " not found";
+}
 
 }  // namespace tindrel

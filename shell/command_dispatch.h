@@ -22,12 +22,14 @@ using CommandReply = std::shared_ptr<platform::BridgeReply>;
 // rest, which the page then sees as not found.
 struct Facility {
   std::string name;
-  std::function<bool(std::string_view command, const nlohmann::json& arguments, const CommandReply& reply)>
+  std::function<bool(std::string_view command, const nlohmann::json& arguments,
+                     const CommandReply& reply)>
       handle;
 };
 
 // Returns whether the application handles the named command.
-using ApplicationCommandHandler = std::function<bool(const std::string& name, const CommandReply& reply)>;
+using ApplicationCommandHandler =
+    std::function<bool(const std::string& name, const CommandReply& reply)>;
 
 struct CommandRoutes {
   std::vector<Facility> facilities;
@@ -50,7 +52,8 @@ Result<CommandRequest> parse_command_message(std::string_view text);
 // A fresh random key for one run of the shell.
 std::string new_bridge_key();
 
-void dispatch_command(const CommandRoutes& routes, const platform::BridgeMessage& message, CommandReply reply);
+void dispatch_command(const CommandRoutes& routes, const platform::BridgeMessage& message,
+                      CommandReply reply);
 
 // Rejects with the text as a plain JSON string, the value the page receives.
 void reject_with_text(const CommandReply& reply, std::string_view text);

@@ -5,7 +5,8 @@
 namespace tindrel {
 namespace {
 
-asio::awaitable<void> run_engine_connect(EngineConnectTask connect, AppHandle app, CommandReply reply) {
+asio::awaitable<void> run_engine_connect(EngineConnectTask connect, AppHandle app,
+                                         CommandReply reply) {
   Result<std::string> outcome = fail("Tindrel Engine connection failed.");
   try {
     outcome = co_await connect(app);

@@ -25,7 +25,8 @@ Result<void> run_with_large_stack(const std::function<void()>& work) {
   int error = pthread_attr_setstacksize(&attributes, context_thread_stack_size);
   pthread_t thread;
   if (error == 0) {
-    error = pthread_create(&thread, &attributes, run_work, const_cast<std::function<void()>*>(&work));
+    error =
+        pthread_create(&thread, &attributes, run_work, const_cast<std::function<void()>*>(&work));
   }
   pthread_attr_destroy(&attributes);
   if (error != 0) return thread_failure(error);

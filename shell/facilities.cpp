@@ -9,13 +9,16 @@ void resolve_with(const CommandReply& reply, const nlohmann::json& value) {
 
 Facility app_facility(AppFacts facts) {
   return Facility{"app", [facts = std::move(facts)](std::string_view command, const nlohmann::json&,
-                                                     const CommandReply& reply) {
+                                                    const CommandReply& reply) {
                     if (command == "name") return resolve_with(reply, facts.name), true;
                     if (command == "version") return resolve_with(reply, facts.version), true;
                     if (command == "identifier") return resolve_with(reply, facts.identifier), true;
-                    if (command == "bundle_type") return resolve_with(reply, facts.bundle_type), true;
-                    if (command == "shell_version") return resolve_with(reply, facts.shell_version), true;
-                    if (command == "supports_multiple_windows") return resolve_with(reply, false), true;
+                    if (command == "bundle_type")
+                      return resolve_with(reply, facts.bundle_type), true;
+                    if (command == "shell_version")
+                      return resolve_with(reply, facts.shell_version), true;
+                    if (command == "supports_multiple_windows")
+                      return resolve_with(reply, false), true;
                     return false;
                   }};
 }
@@ -41,8 +44,8 @@ std::vector<Facility> shell_facilities(const AppFacts& facts) {
 
 Facility opener_facility(OpenUrl open_url) {
   return Facility{"opener", [open_url = std::move(open_url)](std::string_view command,
-                                                            const nlohmann::json& arguments,
-                                                            const CommandReply& reply) {
+                                                             const nlohmann::json& arguments,
+                                                             const CommandReply& reply) {
                     if (command != "open_url") return false;
                     auto url = arguments.find("url");
                     if (url == arguments.end() || !url->is_string()) {

@@ -8,8 +8,10 @@ std::string page_start_script(std::string_view bridge_key) {
   // JSON is captured before any page script can replace it.
   return R"js((() => {
   'use strict';
-  const channel = window.webkit.messageHandlers[')js" + std::string(bridge_channel) + R"js('];
-  const key = ')js" + std::string(bridge_key) + R"js(';
+  const channel = window.webkit.messageHandlers[')js" +
+         std::string(bridge_channel) + R"js('];
+  const key = ')js" +
+         std::string(bridge_key) + R"js(';
   const stringify = JSON.stringify;
   const hasOwn = Object.prototype.hasOwnProperty;
 

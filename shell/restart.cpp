@@ -17,7 +17,8 @@ void restart_with(const RestartSteps& steps, const std::vector<std::string>& arg
 }
 
 void restart_application(const std::vector<std::string>& arguments) {
-  restart_with(RestartSteps{platform::executable_path, platform::start_detached, exit_now}, arguments);
+  restart_with(RestartSteps{platform::executable_path, platform::start_detached, exit_now},
+               arguments);
   exit_now(0);
 }
 

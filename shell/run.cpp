@@ -59,7 +59,8 @@ AppHandle app_handle(const ApplicationContext& context, platform::Shell& shell,
   return AppHandle{
       .version = to_string(context.package.version),
       .resource_directory = resource_directory,
-      .run_on_main_thread = [&shell](std::function<void()> closure) { shell.post_to_main(std::move(closure)); },
+      .run_on_main_thread =
+          [&shell](std::function<void()> closure) { shell.post_to_main(std::move(closure)); },
       .restart = [arguments = std::move(arguments)] { restart_application(arguments); },
   };
 }
@@ -75,10 +76,12 @@ platform::WebContent web_content(const RunningShell& running) {
   content.developer_extras = false;
   const ApplicationContext* context = running.context;
   content.scheme_handler = [context](std::string_view path) {
-    return respond_to_request(*context->files, path, context->configuration->security.content_security_policy);
+    return respond_to_request(*context->files, path,
+                              context->configuration->security.content_security_policy);
   };
   const CommandRoutes* routes = &running.routes;
-  content.bridge_handler = [routes](platform::BridgeMessage message, std::shared_ptr<platform::BridgeReply> reply) {
+  content.bridge_handler = [routes](platform::BridgeMessage message,
+                                    std::shared_ptr<platform::BridgeReply> reply) {
     dispatch_command(*routes, message, std::move(reply));
   };
   return content;
@@ -126,7 +129,8 @@ Result<void> create_configured_windows(RunningShell& running, platform::Automati
   const ApplicationContext& context = *running.context;
   for (const WindowConfig& window : context.configuration->windows) {
     if (!window.create) continue;
-    platform::WindowOptions options = window_options(window, own_origin, context.window_icon, kDefaultWindowIconSize);
+    platform::WindowOptions options =
+        window_options(window, own_origin, context.window_icon, kDefaultWindowIconSize);
     if (automation == platform::Automation::on) {
       // The test driver asks for the window's web views itself.
       running.shell->allow_automation(options);
@@ -144,8 +148,10 @@ void run(std::vector<std::string> arguments) {
       run_on_context_thread<ApplicationContext>(construct_application_context);
   if (!constructed) exit_at_startup(constructed.error().text);
   if (!*constructed) {
-    exit_at_startup("Tindrel Desktop failed to start: the generated application context failed during creation: " +
-                    constructed->error().text);
+    exit_at_startup(
+        "Tindrel Desktop failed to start: the generated application context failed during "
+        "creation: " +
+        constructed->error().text);
   }
 
   auto* running = new RunningShell;

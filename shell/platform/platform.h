@@ -67,8 +67,7 @@ class BridgeReply {
   virtual void reject(std::string json_value) = 0;
 };
 
-using BridgeHandler =
-    std::function<void(BridgeMessage, std::shared_ptr<BridgeReply>)>;
+using BridgeHandler = std::function<void(BridgeMessage, std::shared_ptr<BridgeReply>)>;
 
 // What every web view of the shell gets, whoever asks for it (the shell at
 // start, or a test driver in the automation build).
@@ -76,7 +75,7 @@ struct WebContent {
   std::string scheme;      // the shell's own URI scheme
   std::string own_origin;  // scheme "://" host, where the bridge lives
   std::string page_start_script;
-  std::string bridge_channel;  // name of the page's message handler
+  std::string bridge_channel;   // name of the page's message handler
   std::string data_identifier;  // names the persistent data directories
   bool developer_extras = false;
   SchemeHandler scheme_handler;

@@ -36,7 +36,8 @@ struct Routes {
                                                   "invalid.tindrel-test.desktop", "app", "0.1.0"});
     routes.facilities.push_back(opener_facility([this](const std::string& url) -> Result<void> {
       opened.push_back(url);
-      if (url.find("unhandled") != std::string::npos) return fail("No application handles this address.");
+      if (url.find("unhandled") != std::string::npos)
+        return fail("No application handles this address.");
       return Done{};
     }));
     routes.facilities.push_back(Facility{"updater", nullptr});
@@ -51,7 +52,8 @@ struct Routes {
 
   Answer dispatch(std::string text, std::string label = "main", std::string uri = own_page) {
     auto reply = std::make_shared<RecordedReply>();
-    dispatch_command(routes, platform::BridgeMessage{std::move(text), std::move(label), std::move(uri)}, reply);
+    dispatch_command(
+        routes, platform::BridgeMessage{std::move(text), std::move(label), std::move(uri)}, reply);
     EXPECT_EQ(reply->answers(), 1);
     return reply->answer().value_or(Answer{false, "no answer"});
   }
@@ -67,38 +69,80 @@ struct Case {
 
 TEST(CommandDispatch, answers_each_call_with_the_text_the_page_receives) {
   const std::vector<Case> cases = {
-      {"a page of another origin may not connect", message("engine_connect"), "main", "https://example.com/",
+      {"a page of another origin may not connect",
+       message("engine_connect"),
+       "main",
+       "https://example.com/",
        {false, text("Command engine_connect not allowed by ACL")}},
-      {"another window may not open urls", message("plugin:opener|open_url", {{"url", "https://a.example/"}}),
-       "other", own_page, {false, text("Command plugin:opener|open_url not allowed by ACL")}},
-      {"a look-alike host is another origin", message("plugin:app|version"), "main",
-       "tindrel-desktop://localhost.example/", {false, text("Command plugin:app|version not allowed by ACL")}},
-      {"the updater's commands are not granted", message("plugin:updater|check"), "main", own_page,
+      {"another window may not open urls",
+       message("plugin:opener|open_url", {{"url", "https://a.example/"}}),
+       "other",
+       own_page,
+       {false, text("Command plugin:opener|open_url not allowed by ACL")}},
+      {"a look-alike host is another origin",
+       message("plugin:app|version"),
+       "main",
+       "tindrel-desktop://localhost.example/",
+       {false, text("Command plugin:app|version not allowed by ACL")}},
+      {"the updater's commands are not granted",
+       message("plugin:updater|check"),
+       "main",
+       own_page,
        {false, text("Command plugin:updater|check not allowed by ACL")}},
-      {"letter case matters", message("Engine_connect"), "main", own_page,
+      {"letter case matters",
+       message("Engine_connect"),
+       "main",
+       own_page,
        {false, text("Command Engine_connect not found")}},
-      {"a trailing space matters", message("engine_connect "), "main", own_page,
+      {"a trailing space matters",
+       message("engine_connect "),
+       "main",
+       own_page,
        {false, text("Command engine_connect  not found")}},
-      {"a granted command of an absent facility", message("plugin:tray|new"), "main", own_page,
+      {"a granted command of an absent facility",
+       message("plugin:tray|new"),
+       "main",
+       own_page,
        {false, text("plugin tray not found")}},
-      {"a granted command the shell does not implement", message("plugin:window|title"), "main", own_page,
+      {"a granted command the shell does not implement",
+       message("plugin:window|title"),
+       "main",
+       own_page,
        {false, text("Command plugin:window|title not found")}},
-      {"the app facility answers from the configuration", message("plugin:app|version"), "main",
-       "tindrel-desktop://localhost/settings/development", {true, text("0.1.0-build.7+569be990e358")}},
+      {"the app facility answers from the configuration",
+       message("plugin:app|version"),
+       "main",
+       "tindrel-desktop://localhost/settings/development",
+       {true, text("0.1.0-build.7+569be990e358")}},
       {"a local file is outside the opener's scope",
-       message("plugin:opener|open_url", {{"url", "file:///etc/passwd"}}), "main", own_page,
+       message("plugin:opener|open_url", {{"url", "file:///etc/passwd"}}),
+       "main",
+       own_page,
        {false, text("Not allowed to open url file:///etc/passwd")}},
       {"the desktop's refusal reaches the page",
-       message("plugin:opener|open_url", {{"url", "https://unhandled.example/"}}), "main", own_page,
+       message("plugin:opener|open_url", {{"url", "https://unhandled.example/"}}),
+       "main",
+       own_page,
        {false, text("No application handles this address.")}},
       {"a page without the page-start script's key is not ours, whatever its address",
-       message("engine_connect", nlohmann::json::object(), "guessed"), "main", own_page,
+       message("engine_connect", nlohmann::json::object(), "guessed"),
+       "main",
+       own_page,
        {false, text("Command engine_connect not allowed by ACL")}},
-      {"an unkeyed facility call is refused too", R"({"name":"plugin:app|version","args":{}})", "main", own_page,
+      {"an unkeyed facility call is refused too",
+       R"({"name":"plugin:app|version","args":{}})",
+       "main",
+       own_page,
        {false, text("Command plugin:app|version not allowed by ACL")}},
-      {"a message that is no command", "not json", "main", own_page,
+      {"a message that is no command",
+       "not json",
+       "main",
+       own_page,
        {false, text("The command message is malformed.")}},
-      {"a name that is no text", R"({"name":7,"args":{}})", "main", own_page,
+      {"a name that is no text",
+       R"({"name":7,"args":{}})",
+       "main",
+       own_page,
        {false, text("The command message is malformed.")}},
   };
   for (const Case& c : cases) {
@@ -119,13 +163,17 @@ TEST(CommandDispatch, refused_calls_never_reach_a_handler) {
 
 TEST(CommandDispatch, allowed_calls_reach_their_handler_with_what_the_page_sent) {
   Routes routes;
-  EXPECT_EQ(routes.dispatch(message("plugin:opener|open_url", {{"url", "mailto:someone@example.com"}})),
-            (Answer{true, "null"}));
+  EXPECT_EQ(
+      routes.dispatch(message("plugin:opener|open_url", {{"url", "mailto:someone@example.com"}})),
+      (Answer{true, "null"}));
   EXPECT_EQ(routes.opened, std::vector<std::string>{"mailto:someone@example.com"});
 
-  EXPECT_EQ(routes.dispatch(R"({"name":"engine_connect","key":"0123456789abcdef"})"), (Answer{true, "{}"}));
-  EXPECT_EQ(routes.dispatch(message("ENGINE_CONNECT")), (Answer{false, text("Command ENGINE_CONNECT not found")}));
-  EXPECT_EQ(routes.application_calls, (std::vector<std::string>{"engine_connect", "ENGINE_CONNECT"}));
+  EXPECT_EQ(routes.dispatch(R"({"name":"engine_connect","key":"0123456789abcdef"})"),
+            (Answer{true, "{}"}));
+  EXPECT_EQ(routes.dispatch(message("ENGINE_CONNECT")),
+            (Answer{false, text("Command ENGINE_CONNECT not found")}));
+  EXPECT_EQ(routes.application_calls,
+            (std::vector<std::string>{"engine_connect", "ENGINE_CONNECT"}));
 }
 
 }  // namespace

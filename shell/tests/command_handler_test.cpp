@@ -49,12 +49,16 @@ class MainQueue {
 struct Handler {
   MainQueue main;
   async::RunTime run_time{2};
-  AppHandle app{"1.0.0", nullptr, [this](std::function<void()> closure) { main.post(std::move(closure)); }, nullptr};
+  AppHandle app{"1.0.0", nullptr,
+                [this](std::function<void()> closure) { main.post(std::move(closure)); }, nullptr};
 
-  ApplicationCommands commands(EngineConnectTask connect) { return {app, &run_time, std::move(connect)}; }
+  ApplicationCommands commands(EngineConnectTask connect) {
+    return {app, &run_time, std::move(connect)};
+  }
 };
 
-TEST(EngineConnectCommand, answers_from_the_main_thread_with_the_connection_or_the_plain_failure_text) {
+TEST(EngineConnectCommand,
+     answers_from_the_main_thread_with_the_connection_or_the_plain_failure_text) {
   struct Case {
     const char* what;
     EngineConnectTask connect;
@@ -64,7 +68,8 @@ TEST(EngineConnectCommand, answers_from_the_main_thread_with_the_connection_or_t
       {"a connection resolves with its JSON object",
        [](AppHandle) -> asio::awaitable<Result<std::string>> {
          co_await async::sleep_for(1ms);
-         co_return std::string(R"({"address":"http://127.0.0.1:1","buildType":"production","token":"t"})");
+         co_return std::string(
+             R"({"address":"http://127.0.0.1:1","buildType":"production","token":"t"})");
        },
        {true, R"({"address":"http://127.0.0.1:1","buildType":"production","token":"t"})"}},
       {"a failure rejects with its text as a JSON string",
@@ -82,7 +87,8 @@ TEST(EngineConnectCommand, answers_from_the_main_thread_with_the_connection_or_t
   for (const Case& c : cases) {
     Handler handler;
     auto reply = std::make_shared<RecordedReply>();
-    ASSERT_TRUE(handle_application_command(handler.commands(c.connect), "engine_connect", reply)) << c.what;
+    ASSERT_TRUE(handle_application_command(handler.commands(c.connect), "engine_connect", reply))
+        << c.what;
     ASSERT_TRUE(handler.main.run_until([&] { return reply->answers() > 0; })) << c.what;
     EXPECT_EQ(reply->answer(), c.expected) << c.what;
     EXPECT_EQ(reply->answered_on(), std::this_thread::get_id()) << c.what;
@@ -97,7 +103,8 @@ TEST(EngineConnectCommand, other_names_are_not_handled_and_start_nothing) {
     co_return std::string("{}");
   });
   auto reply = std::make_shared<RecordedReply>();
-  for (const char* name : {"Engine_connect", "engine_connect ", " engine_connect", "engine_connec", ""}) {
+  for (const char* name :
+       {"Engine_connect", "engine_connect ", " engine_connect", "engine_connec", ""}) {
     EXPECT_FALSE(handle_application_command(commands, name, reply)) << '"' << name << '"';
   }
   EXPECT_EQ(reply->answers(), 0);
@@ -123,7 +130,8 @@ TEST(EngineConnectCommand, two_calls_at_once_run_side_by_side_and_each_gets_its_
   auto second = std::make_shared<RecordedReply>();
   ASSERT_TRUE(handle_application_command(commands, "engine_connect", first));
   ASSERT_TRUE(handle_application_command(commands, "engine_connect", second));
-  ASSERT_TRUE(handler.main.run_until([&] { return first->answers() > 0 && second->answers() > 0; }));
+  ASSERT_TRUE(
+      handler.main.run_until([&] { return first->answers() > 0 && second->answers() > 0; }));
 
   ASSERT_TRUE(first->answer()->resolved) << *first->answer();
   ASSERT_TRUE(second->answer()->resolved) << *second->answer();

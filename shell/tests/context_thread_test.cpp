@@ -27,7 +27,8 @@ TEST(ContextThread, builds_on_another_thread_with_an_8_mib_stack_and_hands_back_
 }
 
 TEST(ContextThread, a_failed_or_throwing_construction_comes_back_as_its_text) {
-  Result<Result<int>> failed = run_on_context_thread<int>([]() -> Result<int> { return fail("no version"); });
+  Result<Result<int>> failed =
+      run_on_context_thread<int>([]() -> Result<int> { return fail("no version"); });
   ASSERT_TRUE(failed);
   EXPECT_EQ(failed->error().text, "no version");
 

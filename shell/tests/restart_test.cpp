@@ -5,7 +5,6 @@
 
 #include <fstream>
 
-
 namespace tindrel {
 namespace {
 
@@ -25,8 +24,7 @@ class RestartFixture : public ::testing::Test {
     root_ = mkdtemp(pattern);
     macos_ = root_ / "Tindrel Test.app" / "Contents" / "MacOS";
     fs::create_directories(macos_);
-    std::ofstream(macos_.parent_path() / "Info.plist")
-        << R"(<?xml version="1.0" encoding="UTF-8"?>
+    std::ofstream(macos_.parent_path() / "Info.plist") << R"(<?xml version="1.0" encoding="UTF-8"?>
 <!DOCTYPE plist PUBLIC "-//Apple//DTD PLIST 1.0//EN" "http://www.apple.com/DTDs/PropertyList-1.0.dtd">
 <plist version="1.0"><dict><key>CFBundleExecutable</key><string>Tindrel Test</string></dict></plist>
 )";
@@ -55,7 +53,8 @@ class RestartFixture : public ::testing::Test {
   std::vector<int> exit_statuses_;
 };
 
-TEST_F(RestartFixture, inside_a_bundle_starts_the_executable_its_info_plist_names_with_the_same_arguments) {
+TEST_F(RestartFixture,
+       inside_a_bundle_starts_the_executable_its_info_plist_names_with_the_same_arguments) {
   restart_as(macos_ / "tindrel-desktop-old");
   ASSERT_EQ(started_.size(), 1u);
   EXPECT_EQ(started_[0].program, macos_ / "Tindrel Test");

@@ -1,8 +1,8 @@
 // Start-up failures as the user meets them: real executables, each linked with
 // a broken configuration, run without a display.
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -39,11 +39,14 @@ Outcome run_program(const std::string& program) {
   const auto err_path = home / "stderr";
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  posix_spawn_file_actions_addopen(&actions, 1, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                   0600);
+  posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                   0600);
   const std::string home_variable = "HOME=" + home.string();
   char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
-  char* envp[] = {const_cast<char*>(home_variable.c_str()), const_cast<char*>("PATH=/usr/bin:/bin"), nullptr};
+  char* envp[] = {const_cast<char*>(home_variable.c_str()), const_cast<char*>("PATH=/usr/bin:/bin"),
+                  nullptr};
   pid_t child = 0;
   Outcome outcome;
   if (posix_spawn(&child, program.c_str(), &actions, nullptr, argv, envp) == 0) {
@@ -62,10 +65,11 @@ TEST(StartupFailure, an_unparsable_version_fails_the_context_with_status_101_and
   const std::string reason = tindrel::parse_semantic_version("not-a-version").error().text;
   Outcome outcome = run_program(BAD_VERSION_EXECUTABLE);
   EXPECT_EQ(outcome.status, 101);
-  EXPECT_EQ(outcome.err,
-            "Tindrel Desktop failed to start: the generated application context failed during creation: "
-            "The configured version is unusable: " +
-                reason + "\n");
+  EXPECT_EQ(
+      outcome.err,
+      "Tindrel Desktop failed to start: the generated application context failed during creation: "
+      "The configured version is unusable: " +
+          reason + "\n");
   EXPECT_EQ(outcome.out, "");
 }
 
@@ -73,7 +77,8 @@ TEST(StartupFailure, an_insecure_updater_endpoint_fails_the_build_with_status_10
   Outcome outcome = run_program(INSECURE_UPDATER_EXECUTABLE);
   EXPECT_EQ(outcome.status, 101);
   EXPECT_EQ(outcome.err,
-            "Tindrel Desktop failed to start: The configured updater endpoint must use a secure protocol like "
+            "Tindrel Desktop failed to start: The configured updater endpoint must use a secure "
+            "protocol like "
             "`https`.\n");
   EXPECT_EQ(outcome.out, "");
 }

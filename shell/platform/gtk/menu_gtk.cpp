@@ -16,7 +16,8 @@ GtkWindow* active_window(gpointer application) {
 void edit(gpointer application, const char* command) {
   GtkWindow* window = active_window(application);
   if (!window) return;
-  auto* view = static_cast<WebKitWebView*>(g_object_get_data(G_OBJECT(window), window_web_view_key));
+  auto* view =
+      static_cast<WebKitWebView*>(g_object_get_data(G_OBJECT(window), window_web_view_key));
   if (view) webkit_web_view_execute_editing_command(view, command);
 }
 
@@ -101,7 +102,9 @@ GMenu* submenu(GMenu* bar, const char* label) {
   return menu;
 }
 
-void item(GMenu* menu, const char* label, const char* action) { g_menu_append(menu, label, action); }
+void item(GMenu* menu, const char* label, const char* action) {
+  g_menu_append(menu, label, action);
+}
 
 }  // namespace
 
@@ -109,8 +112,8 @@ void install_standard_menu(GtkApplication* application, const MenuOptions& optio
   g_object_set_data_full(G_OBJECT(application), "tindrel-about",
                          new AboutText{options.product_name, options.version},
                          [](gpointer data) { delete static_cast<AboutText*>(data); });
-  g_action_map_add_action_entries(G_ACTION_MAP(application), menu_actions, G_N_ELEMENTS(menu_actions),
-                                  application);
+  g_action_map_add_action_entries(G_ACTION_MAP(application), menu_actions,
+                                  G_N_ELEMENTS(menu_actions), application);
   // Nothing on this desktop hides the other applications.
   g_simple_action_set_enabled(
       G_SIMPLE_ACTION(g_action_map_lookup_action(G_ACTION_MAP(application), "hide-others")), FALSE);

@@ -18,7 +18,8 @@ Result<std::filesystem::path> executable_path() {
   return path;
 }
 
-Result<void> start_detached(const std::filesystem::path& program, const std::vector<std::string>& arguments) {
+Result<void> start_detached(const std::filesystem::path& program,
+                            const std::vector<std::string>& arguments) {
   std::vector<std::string> words;
   words.push_back(program.string());
   words.insert(words.end(), arguments.begin(), arguments.end());

@@ -17,15 +17,17 @@ GdkPixbuf* icon_pixbuf(const WindowOptions& options) {
   const auto size = static_cast<std::size_t>(options.icon_size);
   if (size == 0 || options.icon_rgba.size() != size * size * 4) return nullptr;
   GBytes* bytes = g_bytes_new(options.icon_rgba.data(), options.icon_rgba.size());
-  GdkPixbuf* pixbuf = gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8, options.icon_size,
-                                                options.icon_size, options.icon_size * 4);
+  GdkPixbuf* pixbuf =
+      gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8, options.icon_size,
+                                options.icon_size, options.icon_size * 4);
   g_bytes_unref(bytes);
   return pixbuf;
 }
 
 // A top-level window around the view. The window's look follows the desktop
 // theme, and with it the system's light or dark appearance.
-GtkWindow* window_around(GtkApplication* application, WebKitWebView* view, const WindowOptions& options) {
+GtkWindow* window_around(GtkApplication* application, WebKitWebView* view,
+                         const WindowOptions& options) {
   GtkWindow* window = GTK_WINDOW(gtk_application_window_new(application));
   gtk_window_set_title(window, options.title.c_str());
   gtk_window_set_default_size(window, options.width, options.height);
@@ -54,10 +56,10 @@ class ShellGtk final : public Shell {
  public:
   explicit ShellGtk(const ShellOptions& options)
       : automation_(options.automation),
-        application_(gtk_application_new(
-            g_application_id_is_valid(options.application_id.c_str()) ? options.application_id.c_str()
-                                                                       : nullptr,
-            G_APPLICATION_NON_UNIQUE)) {
+        application_(gtk_application_new(g_application_id_is_valid(options.application_id.c_str())
+                                             ? options.application_id.c_str()
+                                             : nullptr,
+                                         G_APPLICATION_NON_UNIQUE)) {
     g_signal_connect(application_.get(), "startup", G_CALLBACK(on_startup), this);
     g_signal_connect(application_.get(), "activate", G_CALLBACK(on_activate), this);
   }
@@ -94,7 +96,8 @@ class ShellGtk final : public Shell {
 
  private:
   WebKitWebContext* web_context() {
-    if (!context_ && content_) context_ = GObjectPtr<WebKitWebContext>(create_web_context(*content_, automation_));
+    if (!context_ && content_)
+      context_ = GObjectPtr<WebKitWebContext>(create_web_context(*content_, automation_));
     return context_.get();
   }
 
@@ -121,7 +124,8 @@ class ShellGtk final : public Shell {
     g_signal_connect(context, "automation-started", G_CALLBACK(on_automation_started), this);
   }
 
-  static void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer data) {
+  static void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session,
+                                    gpointer data) {
     auto* self = static_cast<ShellGtk*>(data);
     WebKitApplicationInfo* info = webkit_application_info_new();
     webkit_application_info_set_name(info, self->menu_ ? self->menu_->product_name.c_str() : "");
@@ -133,7 +137,8 @@ class ShellGtk final : public Shell {
   static WebKitWebView* on_create_automation_view(WebKitAutomationSession*, gpointer data) {
     auto* self = static_cast<ShellGtk*>(data);
     const WindowOptions& options = *self->automation_window_;
-    WebKitWebView* view = create_web_view(self->context_.get(), options.label, AutomationControl::controlled);
+    WebKitWebView* view =
+        create_web_view(self->context_.get(), options.label, AutomationControl::controlled);
     GtkWindow* window = window_around(self->application_.get(), view, options);
     g_signal_connect_swapped(view, "close", G_CALLBACK(gtk_widget_destroy), window);
     show(window, options);

@@ -94,7 +94,9 @@ class BridgeReplyGtk final : public BridgeReply {
     auto* context = context_;
     const bool answered = sent_.load();
     invoke_on_main([reply, context, answered] {
-      if (!answered) webkit_script_message_reply_return_error_message(reply, "The command ended without a reply.");
+      if (!answered)
+        webkit_script_message_reply_return_error_message(reply,
+                                                         "The command ended without a reply.");
       webkit_script_message_reply_unref(reply);
       g_object_unref(context);
     });
@@ -145,14 +147,12 @@ gboolean on_bridge_message(WebKitUserContentManager*, JSCValue* message,
   }
   const char* uri = bridge->view ? webkit_web_view_get_uri(bridge->view) : nullptr;
   auto handle = std::make_shared<BridgeReplyGtk>(reply, jsc_value_get_context(message));
-  bridge->content->bridge_handler(BridgeMessage{std::move(text), bridge->window_label, uri ? uri : ""},
-                                  std::move(handle));
+  bridge->content->bridge_handler(
+      BridgeMessage{std::move(text), bridge->window_label, uri ? uri : ""}, std::move(handle));
   return TRUE;
 }
 
-bool is_file_uri(const char* uri) {
-  return uri && g_ascii_strncasecmp(uri, "file:", 5) == 0;
-}
+bool is_file_uri(const char* uri) { return uri && g_ascii_strncasecmp(uri, "file:", 5) == 0; }
 
 // A file dropped on the window is the shell's business: the page is never
 // replaced by it, nor by any other local file.
@@ -163,7 +163,8 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
     return FALSE;
   }
   auto* navigation = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
-  WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(navigation);
+  WebKitNavigationAction* action =
+      webkit_navigation_policy_decision_get_navigation_action(navigation);
   WebKitURIRequest* request = webkit_navigation_action_get_request(action);
   if (is_file_uri(webkit_uri_request_get_uri(request))) {
     webkit_policy_decision_ignore(decision);
@@ -188,7 +189,8 @@ WebKitWebContext* create_web_context(const WebContent& content, Automation autom
   auto* owned = new WebContent(content);
   g_object_set_data_full(G_OBJECT(context), content_key, owned,
                          [](gpointer data) { delete static_cast<WebContent*>(data); });
-  webkit_web_context_register_uri_scheme(context, owned->scheme.c_str(), on_scheme_request, owned, nullptr);
+  webkit_web_context_register_uri_scheme(context, owned->scheme.c_str(), on_scheme_request, owned,
+                                         nullptr);
   if (automation == Automation::on) webkit_web_context_set_automation_allowed(context, TRUE);
   return context;
 }
@@ -212,18 +214,18 @@ WebKitWebView* create_web_view(WebKitWebContext* context, const std::string& win
       manager.get(), content.bridge_channel.c_str(), nullptr);
   auto* bridge = new ViewBridge{&content, window_label};
   const std::string signal = "script-message-with-reply-received::" + content.bridge_channel;
-  g_signal_connect_data(manager.get(), signal.c_str(), G_CALLBACK(on_bridge_message), bridge,
-                        [](gpointer data, GClosure*) { delete static_cast<ViewBridge*>(data); },
-                        GConnectFlags(0));
+  g_signal_connect_data(
+      manager.get(), signal.c_str(), G_CALLBACK(on_bridge_message), bridge,
+      [](gpointer data, GClosure*) { delete static_cast<ViewBridge*>(data); }, GConnectFlags(0));
 
   WebKitSettings* settings = webkit_settings_new();
   webkit_settings_set_enable_developer_extras(settings, content.developer_extras ? TRUE : FALSE);
   webkit_settings_set_enable_javascript(settings, TRUE);
 
-  auto* view = WEBKIT_WEB_VIEW(g_object_new(
-      WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", manager.get(), "settings",
-      settings, "is-controlled-by-automation",
-      control == AutomationControl::controlled ? TRUE : FALSE, nullptr));
+  auto* view = WEBKIT_WEB_VIEW(
+      g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager",
+                   manager.get(), "settings", settings, "is-controlled-by-automation",
+                   control == AutomationControl::controlled ? TRUE : FALSE, nullptr));
   g_object_unref(settings);
 
   bridge->view = view;
