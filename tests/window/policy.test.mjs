@@ -3,6 +3,7 @@ import assert from "node:assert/strict";
 import { windowTest, origin } from "./harness/context.mjs";
 import { openAutomationSession } from "./harness/app.mjs";
 import { startLoopbackServer } from "./harness/servers.mjs";
+import { waitFor } from "./harness/wait.mjs";
 
 windowTest("only admitted scripts run, inline styles apply, and the page reaches 127.0.0.1 but no other loopback name", async (context) => {
   const server = await startLoopbackServer(context, { "/probe": { body: "engine-like" } });
@@ -45,4 +46,15 @@ windowTest("only admitted scripts run, inline styles apply, and the page reaches
     [`127.0.0.1:${server.port}`],
     "only the request to 127.0.0.1 may reach the server",
   );
+});
+
+windowTest("the interface's own start page boots under its policy and draws the Setup screen", async (context) => {
+  const { session } = await openAutomationSession(context);
+  await session.navigate(`${origin}/`);
+  const heading = await waitFor("the Setup screen's heading", () =>
+    session.execute("return document.querySelector('main h1')?.textContent.trim()"),
+  );
+  assert.equal(heading, "Connect Tindrel Test");
+  assert.equal(await session.title(), "Tindrel Test");
+  assert.equal(await session.url(), `${origin}/`);
 });

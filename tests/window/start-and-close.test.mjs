@@ -3,7 +3,9 @@
 import assert from "node:assert/strict";
 import { copyFileSync, mkdirSync } from "node:fs";
 import { join } from "node:path";
-import { windowTest, screenshotFolder } from "./harness/context.mjs";
+import { setTimeout as delay } from "node:timers/promises";
+import { windowTest, screenshotFolder, releaseExecutable } from "./harness/context.mjs";
+import { startWebDriver, newSession } from "./harness/webdriver.mjs";
 import { startReleaseApp } from "./harness/app.mjs";
 import { findWindow, windowSize, waitUntilPainted, requestClose } from "./harness/display.mjs";
 import { waitFor } from "./harness/wait.mjs";
@@ -22,4 +24,19 @@ windowTest("the app opens its 800 x 600 window titled Tindrel Test, draws the st
   await requestClose(context.env, window);
   const status = await waitFor("the app to exit after the close request", () => app.exit, { timeout: 10000 });
   assert.deepEqual(status, { code: 0, signal: null });
+});
+
+windowTest("the release app ignores --automation: it shows its own start page and accepts no WebDriver session", async (context) => {
+  const driver = await startWebDriver(context);
+  const session = newSession(driver, releaseExecutable()).then(
+    (made) => ({ made }),
+    (error) => ({ error }),
+  );
+  const window = await findWindow(context.env, "Tindrel Test", { timeout: 20000 });
+  await waitUntilPainted(context.env, window, join(context.directory, "release-under-driver.png"));
+  // An app that allowed automation would have had its session well before its page drew; the
+  // few seconds more only bound the wait for something that must not happen.
+  const outcome = await Promise.race([session, delay(5000).then(() => ({ pending: true }))]);
+  if (outcome.made) await outcome.made.end();
+  assert.equal(outcome.made, undefined, "a WebDriver session was made against the release app");
 });

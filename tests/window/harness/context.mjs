@@ -7,7 +7,7 @@ import { tmpdir } from "node:os";
 import { fileURLToPath } from "node:url";
 import { makeHome } from "./home.mjs";
 import { startXvfb } from "./display.mjs";
-import { stopProcess, killProcessesWithHome } from "./processes.mjs";
+import { stopProcess, killProcessesWithHome, trackHome, untrackHome } from "./processes.mjs";
 
 export const repositoryRoot = resolve(dirname(fileURLToPath(import.meta.url)), "../../..");
 export const screenshotFolder = join(repositoryRoot, "build/screenshots");
@@ -34,6 +34,7 @@ async function createContext(name) {
   const directory = mkdtempSync(join(tmpdir(), `tindrel-window-${name.replace(/\W+/g, "-").slice(0, 40)}-`));
   const context = { directory, processes: [], cleanups: [] };
   context.home = makeHome(directory);
+  trackHome(context.home.home);
   context.env = { ...baseEnvironment(), ...context.home.env };
   context.env.DISPLAY = await startXvfb(context);
   return context;
@@ -43,7 +44,9 @@ async function teardown(context) {
   for (const cleanup of context.cleanups.reverse()) await cleanup().catch(() => {});
   // Newest first, so the X server goes last.
   for (const started of [...context.processes].reverse()) await stopProcess(started);
-  return killProcessesWithHome(context.home.home);
+  const strays = await killProcessesWithHome(context.home.home);
+  untrackHome(context.home.home);
+  return strays;
 }
 
 function logTails(context) {
@@ -55,25 +58,30 @@ function logTails(context) {
   return parts.join("\n");
 }
 
-// Runs `body(context)` as a test with a fresh world, torn down whatever happens.
-export function windowTest(name, body, options = {}) {
-  return test(name, { timeout: 120000, ...options }, async () => {
+// Runs `body(context)` as a test with a fresh world, torn down whatever happens. The body has
+// `limit` ms; the runner's own timeout leaves room for the teardown after it.
+export function windowTest(name, body, { limit = 90000 } = {}) {
+  return test(name, { timeout: limit + 30000 }, async () => {
     const context = await createContext(name);
     let failure;
+    let timer;
+    const deadline = new Promise((_, reject) => {
+      timer = setTimeout(() => reject(new Error(`The test did not finish within ${limit} ms`)), limit);
+    });
     try {
-      await body(context);
+      await Promise.race([body(context), deadline]);
     } catch (error) {
       failure = error;
+    } finally {
+      clearTimeout(timer);
     }
-    const strays = await teardown(context).catch((error) => {
+    await teardown(context).catch((error) => {
       failure ??= error;
-      return [];
     });
     if (failure) {
       failure.message += `\nTest output kept in ${context.directory}\n${logTails(context)}`;
       throw failure;
     }
     rmSync(context.directory, { recursive: true, force: true });
-    return strays;
   });
 }

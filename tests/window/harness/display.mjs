@@ -77,14 +77,20 @@ export async function captureWindow(env, id, file) {
   return file;
 }
 
-// Number of distinct colours, and a digest of the pixels, of a PNG file.
+// The native menu bar sits at the top of the window; only what lies below it is the page's.
+export const menuBarAllowance = 40;
+
+// Number of distinct colours, and a digest of the pixels, of the page area of a capture.
 export async function imageFacts(file) {
-  const { stdout } = await run("identify", ["-format", "%k %#", file]);
+  const size = await run("identify", ["-format", "%w %h", file]);
+  const [width, height] = size.stdout.trim().split(" ").map(Number);
+  const area = `${file}[${width}x${height - menuBarAllowance}+0+${menuBarAllowance}]`;
+  const { stdout } = await run("identify", ["-format", "%k %#", area]);
   const [colours, signature] = stdout.trim().split(" ");
   return { colours: Number(colours), signature };
 }
 
-// A page has drawn when the window shows more than a flat background (text brings anti-aliased
+// A page has drawn when its area shows more than a flat background (text brings anti-aliased
 // colours), and is settled when two captures in a row agree.
 export async function waitUntilPainted(env, id, file, { timeout = 20000, minimumColours = 16 } = {}) {
   let previous;

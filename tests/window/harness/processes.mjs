@@ -5,6 +5,31 @@ import { openSync, closeSync, readdirSync, readFileSync } from "node:fs";
 import { join } from "node:path";
 import { waitFor } from "./wait.mjs";
 
+// Every group and HOME of this test process, so that nothing outlives it even when a test is
+// cut short: on exit, or on a signal from the test runner, whatever is left is killed.
+const liveGroups = new Set();
+const liveHomes = new Set();
+export const trackHome = (home) => liveHomes.add(home);
+export const untrackHome = (home) => liveHomes.delete(home);
+
+function killEverythingLeft() {
+  for (const pid of liveGroups) signalGroup(pid, "SIGKILL");
+  for (const home of liveHomes) {
+    for (const pid of processesWithHome(home)) {
+      try {
+        process.kill(pid, "SIGKILL");
+      } catch {}
+    }
+  }
+}
+process.once("exit", killEverythingLeft);
+for (const signal of ["SIGINT", "SIGTERM", "SIGHUP"]) {
+  process.once(signal, () => {
+    killEverythingLeft();
+    process.exit(128 + (signal === "SIGINT" ? 2 : signal === "SIGTERM" ? 15 : 1));
+  });
+}
+
 export function startProcess(context, name, command, args, { env, cwd, extraStdio = [] } = {}) {
   const logPath = join(context.directory, `${name}.log`);
   const log = openSync(logPath, "a");
@@ -20,6 +45,7 @@ export function startProcess(context, name, command, args, { env, cwd, extraStdi
     child.once("error", (error) => resolve({ code: null, signal: null, error }));
   });
   const started = { name, child, pid: child.pid, logPath, exited, exit: undefined };
+  if (child.pid) liveGroups.add(child.pid);
   exited.then((status) => (started.exit = status));
   context.processes.push(started);
   return started;
@@ -48,6 +74,7 @@ export async function stopProcess(started, { grace = 3000 } = {}) {
       signalGroup(started.pid, "SIGKILL");
     }
   }
+  liveGroups.delete(started.pid);
   let timer;
   await Promise.race([started.exited, new Promise((r) => (timer = setTimeout(r, grace)))]);
   clearTimeout(timer);
