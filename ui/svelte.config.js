@@ -5,7 +5,8 @@ import { vitePreprocess } from '@sveltejs/vite-plugin-svelte';
 // the version name ends up in version.json, the boot script and file names.
 function versionName() {
 	const epoch = process.env.SOURCE_DATE_EPOCH;
-	if (epoch === undefined || epoch === '') return Date.now().toString();
+	// The config is loaded more than once per build (the prerender step too); all must agree.
+	if (epoch === undefined || epoch === '') return (process.env.TINDREL_BUILD_TIME ??= Date.now().toString());
 	if (!/^\d+$/.test(epoch)) throw new Error(`SOURCE_DATE_EPOCH is not a count of seconds: ${epoch}`);
 	return (BigInt(epoch) * 1000n).toString();
 }

@@ -53,6 +53,7 @@ export default defineConfig({
 	},
 	test: {
 		restoreMocks: true,
+		attachmentsDir: 'test-results/attachments',
 		projects: [
 			{
 				// Behaviour: jsdom by default, `// @vitest-environment node` for tests that need real sockets.

@@ -17,7 +17,8 @@ type Options = {
 };
 
 export const test = base.extend<Options & { problems: string[] }>({
-	standIn: [{ connection }, { option: true }],
+	// No engine by default: the frame's tests need none, and the page then reaches no network.
+	standIn: [{}, { option: true }],
 	allowConsoleErrors: [false, { option: true }],
 	// Playwright reads a fixture's dependencies from its first parameter's pattern, empty here.
 	// eslint-disable-next-line no-empty-pattern

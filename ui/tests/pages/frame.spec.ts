@@ -1,41 +1,41 @@
-import { connection, expect, pagesUrl, test } from './fixtures';
+import type { Page } from '@playwright/test';
+import { expect, pagesUrl, test } from './fixtures';
 
-test.describe('start page', () => {
-	test('boots under the policy: header, logo, title, description, the connection outcome', async ({ page }) => {
-		const versionChecks: string[] = [];
-		page.on('request', (request) => {
-			if (request.url().endsWith('/_app/version.json')) versionChecks.push(request.url());
-		});
-		const response = await page.goto(pagesUrl('/'));
-		expect(response?.headers()['content-security-policy']).toContain("script-src 'self' 'sha256-");
+// The frame's own parts only: what a screen shows inside it is the screens' tests' business.
+const appHeader = (page: Page) => page.locator('header[data-slot="app-header"]');
 
-		await expect(page.getByRole('heading', { level: 1 })).toHaveText('Connect Tindrel Test');
-		await expect(page.getByTestId('connect-outcome')).toHaveText(`Connected to ${connection.address}`);
-		await expect(page).toHaveTitle('Tindrel Test');
-		await expect(page.locator('meta[name="description"]')).toHaveAttribute(
-			'content',
-			'Build and run robust tests against the code on your developer machine.'
-		);
-		const header = page.getByRole('banner');
-		await expect(header).toContainText('Tindrel Test');
-		const logo = header.locator('img');
-		await expect(logo).toHaveAttribute('alt', '');
-		await expect.poll(() => logo.evaluate((image: HTMLImageElement) => image.naturalWidth)).toBe(32);
-		await expect(page.locator('body')).not.toContainText(connection.token);
-		// No polling for new versions.
-		expect(versionChecks).toEqual([]);
-
-		await page.screenshot({ path: 'test-results/start-page.png' });
+test('the start page boots under the policy: header, logo, title, description', async ({ page }) => {
+	const versionChecks: string[] = [];
+	page.on('request', (request) => {
+		if (request.url().endsWith('/_app/version.json')) versionChecks.push(request.url());
 	});
+	const response = await page.goto(pagesUrl('/'));
+	expect(response?.headers()['content-security-policy']).toContain("script-src 'self' 'sha256-");
 
-	test.describe('when the engine cannot be reached', () => {
-		test.use({ standIn: { failures: ['Tindrel Engine did not start within 5 seconds.'] } });
+	const header = appHeader(page);
+	await expect(header).toContainText('Tindrel Test');
+	await expect(page).toHaveTitle('Tindrel Test');
+	await expect(page.locator('meta[name="description"]')).toHaveAttribute(
+		'content',
+		'Build and run robust tests against the code on your developer machine.'
+	);
+	const logo = header.locator('img');
+	await expect(logo).toHaveAttribute('alt', '');
+	await expect.poll(() => logo.evaluate((image: HTMLImageElement) => image.naturalWidth)).toBe(32);
+	// The screen has asked the shell for an engine.
+	await expect
+		.poll(() =>
+			page.evaluate(() =>
+				(window as { __TINDREL_STAND_IN__?: { calls: { name: string }[] } }).__TINDREL_STAND_IN__?.calls.map(
+					(call) => call.name
+				)
+			)
+		)
+		.toContain('engine_connect');
+	// No polling for new versions.
+	expect(versionChecks).toEqual([]);
 
-		test('shows the failure text as sent', async ({ page }) => {
-			await page.goto(pagesUrl('/'));
-			await expect(page.getByTestId('connect-outcome')).toHaveText('Tindrel Engine did not start within 5 seconds.');
-		});
-	});
+	await page.screenshot({ path: 'test-results/start-page.png' });
 });
 
 test('the development settings page in a production build goes on to the start page', async ({ page }) => {
@@ -43,7 +43,7 @@ test('the development settings page in a production build goes on to the start p
 	// Its own shell page was served, with the same absolute file paths.
 	expect(await response?.text()).toContain('"/_app/immutable/nodes/3.');
 	await expect(page).toHaveURL(pagesUrl('/'));
-	await expect(page.getByRole('heading', { level: 1 })).toHaveText('Connect Tindrel Test');
+	await expect(appHeader(page)).toBeVisible();
 });
 
 test.describe('an unmatched path', () => {
@@ -53,7 +53,7 @@ test.describe('an unmatched path', () => {
 		await page.goto(pagesUrl('/settings'));
 		await expect(page.getByRole('heading', { level: 1 })).toHaveText('404');
 		await expect(page.locator('h1 + p')).toHaveText('Not Found');
-		await expect(page.getByRole('banner')).toHaveCount(0);
+		await expect(appHeader(page)).toHaveCount(0);
 		await expect(page).toHaveTitle('Tindrel Test');
 		expect(problems).toEqual([expect.stringContaining('Not found: /settings')]);
 	});
@@ -62,7 +62,7 @@ test.describe('an unmatched path', () => {
 test.describe('a screen whose code does not load', () => {
 	test.use({ allowConsoleErrors: true });
 
-	async function followLinkInPage(page: import('@playwright/test').Page, href: string) {
+	async function followLinkInPage(page: Page, href: string) {
 		await page.evaluate((target) => {
 			const link = Object.assign(document.createElement('a'), { href: target, textContent: 'go' });
 			link.id = 'in-page-link';
@@ -76,7 +76,7 @@ test.describe('a screen whose code does not load', () => {
 		problems
 	}) => {
 		await page.goto(pagesUrl('/'));
-		await expect(page.getByRole('heading', { level: 1 })).toHaveText('Connect Tindrel Test');
+		await expect(appHeader(page)).toBeVisible();
 		await page.route('**/_app/immutable/nodes/3.*', (route) => route.abort());
 		const versionCheck = page.waitForRequest('**/_app/version.json');
 
@@ -86,13 +86,13 @@ test.describe('a screen whose code does not load', () => {
 		expect(check.headers()['cache-control']).toBe('no-cache');
 		await expect(page.getByRole('heading', { level: 1 })).toHaveText('500');
 		await expect(page.locator('h1 + p')).toHaveText('Internal Error');
-		await expect(page.getByRole('banner')).toHaveCount(0);
+		await expect(appHeader(page)).toHaveCount(0);
 		expect(problems.join('\n')).toMatch(/nodes\/3\./);
 	});
 
 	test('with a newer version on disk: the page reloads at the target address', async ({ page }) => {
 		await page.goto(pagesUrl('/'));
-		await expect(page.getByRole('heading', { level: 1 })).toHaveText('Connect Tindrel Test');
+		await expect(appHeader(page)).toBeVisible();
 		await page.route('**/_app/immutable/nodes/3.*', (route) => route.abort(), { times: 1 });
 		await page.route(
 			'**/_app/version.json',
@@ -108,7 +108,7 @@ test.describe('a screen whose code does not load', () => {
 		await reload;
 		// The fresh page is the production settings page, which goes on to the start page.
 		await expect(page).toHaveURL(pagesUrl('/'));
-		await expect(page.getByRole('heading', { level: 1 })).toHaveText('Connect Tindrel Test');
+		await expect(appHeader(page)).toBeVisible();
 	});
 });
 

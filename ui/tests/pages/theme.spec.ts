@@ -4,7 +4,7 @@ test.describe('theme', () => {
 	test('light tokens, Inter, and the light colour scheme, even when the system prefers dark', async ({ page }) => {
 		await page.emulateMedia({ colorScheme: 'dark' });
 		await page.goto(pagesUrl('/'));
-		await expect(page.getByRole('heading', { level: 1 })).toBeVisible();
+		await expect(page.locator('header[data-slot="app-header"]')).toBeVisible();
 
 		expect(await computed(page, 'body', 'background-color')).toBe(await colour(page, 'oklch(100% 0 0)'));
 		expect(await computed(page, 'body', 'color')).toBe(await colour(page, 'oklch(14.1% 0.005 285.823)'));
@@ -34,15 +34,15 @@ test.describe('theme', () => {
 			if (request.url().endsWith('.woff2')) fonts.push(request.url().replace(/^.*\//, ''));
 		});
 		await page.goto(pagesUrl('/'));
-		await expect(page.getByRole('heading', { level: 1 })).toBeVisible();
+		await expect(page.locator('header[data-slot="app-header"]')).toBeVisible();
 		await page.evaluate(() => document.fonts.ready);
-		expect(await page.evaluate(() => document.fonts.check('600 16px "Inter Variable"', 'Connect'))).toBe(true);
+		expect(await page.evaluate(() => document.fonts.check('600 16px "Inter Variable"', 'Tindrel'))).toBe(true);
 		expect(fonts).toEqual([expect.stringMatching(/^inter-latin-wght-normal\.[\w-]+\.woff2$/)]);
 	});
 
 	test('Cyrillic text brings in the Cyrillic file, and only then', async ({ page }) => {
 		await page.goto(pagesUrl('/'));
-		await expect(page.getByRole('heading', { level: 1 })).toBeVisible();
+		await expect(page.locator('header[data-slot="app-header"]')).toBeVisible();
 		const cyrillic = page.waitForRequest(/inter-cyrillic-wght-normal\.[\w-]+\.woff2$/);
 		await page.evaluate(() => {
 			document.body.append(Object.assign(document.createElement('p'), { textContent: 'Привет' }));
