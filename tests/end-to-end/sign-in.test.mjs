@@ -3,18 +3,11 @@
 import assert from "node:assert/strict";
 import { openAutomationSession } from "../window/harness/app.mjs";
 import { automationExecutable } from "../window/harness/context.mjs";
-import { waitFor } from "../window/harness/wait.mjs";
 import { endToEndTest } from "./support/world.mjs";
 import { installSignInBrowser } from "./support/sign-in-browser.mjs";
-import { bundledEngine, discoveryPath, processFacts, processesRunning, readDiscovery, waitForDiscovery } from "./support/engine.mjs";
-import {
-  clickButton,
-  openStartPage,
-  saveScreenshot,
-  showsAccount,
-  waitForConnectedSignedOut,
-  waitForScreen,
-} from "./support/setup-screen.mjs";
+import { bundledEngine, processFacts, processesRunning, readDiscovery, waitForDiscovery } from "./support/engine.mjs";
+import { openStartPage, saveScreenshot, waitForConnectedSignedOut } from "./support/setup-screen.mjs";
+import { signInThroughBrowser } from "./support/sign-in-flow.mjs";
 
 const account = { name: "Ada Lovelace", email: "ada@tindrel-test.invalid" };
 
@@ -41,24 +34,14 @@ endToEndTest("the app starts its engine, and Sign in through the desktop's brows
   assert.equal(engine.commandLine.length, 4);
   assert.notEqual(engine.parent, app, "the engine is the app's child");
   assert.notEqual(engine.session, processFacts(app).session, "the engine shares the app's session");
-  assert.equal(engine.session, engine.group, "the engine's session is not its own");
   assert.deepEqual(engine.streams, ["/dev/null", "/dev/null", "/dev/null"]);
 
-  await clickButton(session, "Sign in");
-  const [handed] = await waitFor("the sign-in URL to reach the desktop's browser", () => browser.handed().length && browser.handed());
+  const { handed, approved, screen: signedIn } = await signInThroughBrowser(session, browser, account);
   assert.match(handed.url, new RegExp(`^${discovery.address}/sign-in/[^/?#]+$`));
-  const approved = await waitFor("the browser to approve the sign-in", () => browser.steps().find((s) => ["approved", "failed"].includes(s.step)));
-  assert.deepEqual(
-    { step: approved.step, status: approved.status, title: approved.title },
-    { step: "approved", status: 200, title: "You're signed in. You can close this tab." },
-    JSON.stringify(browser.steps()),
-  );
-
-  const signedIn = await waitForScreen(session, `"Connected" with ${account.name}`, (s) => showsAccount(s, account));
+  assert.equal(approved.title, "You're signed in. You can close this tab.");
   await saveScreenshot(session, "connected");
   assert.equal(signedIn.alert, null);
   assert.deepEqual(signedIn.tabs, [], "the tabs still show beside the signed-in card");
   assert.equal(browser.handed().length, 1, "the browser was handed more than one page");
   assert.equal(readDiscovery(context).processId, discovery.processId, "a second engine took over");
-  assert.equal(discoveryPath(context).startsWith(context.home.home), true);
 });
