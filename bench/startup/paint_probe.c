@@ -4,7 +4,8 @@
 //
 // "Drawn" is decided on the X server's copy of the window, so both the app and the floor are
 // judged by the same pixels: a page has drawn once the window holds at least 16 distinct colours
-// (text brings anti-aliased shades; an empty web view is one flat colour).
+// (text brings anti-aliased shades; an empty web view is one flat colour), counted below the top
+// 40 rows, where the app's native menu bar would otherwise pass for a page.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <dirent.h>
@@ -16,7 +17,7 @@
 #include <time.h>
 #include <unistd.h>
 
-enum { kDrawnColours = 16, kMaxProcesses = 4096 };
+enum { kDrawnColours = 16, kMenuBarRows = 40, kMaxProcesses = 4096 };
 
 static double now_ms(void) {
   struct timespec t;
@@ -71,7 +72,7 @@ static int look_at(Display* display, Window window, int limit, unsigned long* ch
                                 ? ((unsigned int*)(image->data + y * image->bytes_per_line))[x]
                                 : XGetPixel(image, x, y);
       sum = sum * 33 + pixel;
-      if (distinct >= limit) continue;
+      if (distinct >= limit || y < kMenuBarRows) continue;
       int known = 0;
       for (int i = 0; i < distinct && !known; i++) known = seen[i] == pixel;
       if (!known) seen[distinct++] = pixel;

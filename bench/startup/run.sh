@@ -16,6 +16,11 @@ interface=${TINDREL_UI_BUILD:-$root/ui/build}
 rounds=${ROUNDS:-7}
 [ -x "$executable" ] || { echo "No app at $executable; run 'make bundle' first." >&2; exit 1; }
 [ -f "$interface/index.html" ] || { echo "No interface build at $interface; run 'make ui' first." >&2; exit 1; }
+# The comparison is fair only while both show the same bytes: the floor reads the interface
+# build as it is now, the app carries the one it was built from.
+if [ -n "$(find "$interface" -type f -newer "$executable" -print -quit)" ]; then
+  echo "warning: $interface changed after the app was built; the two programs show different pages." >&2
+fi
 
 work=$(mktemp -d)
 xvfb_pid=
