@@ -75,13 +75,14 @@ if [ -z "$window" ]; then
   exit 1
 fi
 
-# The page has drawn when the capture shows more than a flat background (text brings
-# anti-aliased colours) and two captures in a row agree.
+# The page has drawn when its area (below the native menu bar, the top 40 rows) shows more
+# than a flat background (text brings anti-aliased colours) and two captures in a row agree.
 previous=
 painted=
 for _ in $(seq 150); do
   if import -window "$window" "png:$work/capture.png" 2>/dev/null; then
-    read -r colours signature < <(identify -format '%k %#\n' "$work/capture.png")
+    read -r width height < <(identify -format '%w %h\n' "$work/capture.png")
+    read -r colours signature < <(identify -format '%k %#\n' "$work/capture.png[${width}x$((height - 40))+0+40]")
     if [ "$colours" -ge 16 ] && [ "$signature" = "$previous" ]; then
       painted=yes
       break
