@@ -1,0 +1,427 @@
+import type { Locator, Page } from '@playwright/test';
+import { pendingAction, result, type ScriptedEngine, type ScriptedReply } from './engines';
+import { bridgeCalls, expect, openScreen, openedUrls, screenshotPath, test } from './screen';
+
+const signIn = (page: Page) => page.getByRole('button', { name: 'Sign in', exact: true });
+const returnToSignIn = (page: Page) => page.getByRole('button', { name: 'Return to sign in' });
+const alertTitle = (page: Page) => page.getByRole('alert').locator('[data-slot=alert-title]');
+const alertText = (page: Page) => page.getByRole('alert').locator('[data-slot=alert-description]');
+const directTab = (page: Page) => page.getByRole('tab', { name: 'In the app' });
+const agentTab = (page: Page) => page.getByRole('tab', { name: 'With the CLI or an agent' });
+const signedInCard = (page: Page) => page.locator('section', { hasText: 'Tindrel is ready on this machine.' });
+
+/** Counts the operations the page sends, by name. */
+function countOperations(page: Page): (name: string) => number {
+	const sent: string[] = [];
+	page.on('request', (request) => {
+		const match = /\/v1\/operations\/([a-z.]+)$/.exec(request.url());
+		if (request.method() === 'POST' && match?.[1]) sent.push(match[1]);
+	});
+	return (name) => sent.filter((sentName) => sentName === name).length;
+}
+
+async function expectSignedOutLayout(page: Page) {
+	await expect(directTab(page)).toHaveAttribute('aria-selected', 'true');
+	await expect(page.getByText('This takes less than a minute.')).toBeVisible();
+	await expect(signIn(page)).toBeEnabled();
+	await expect(returnToSignIn(page)).toHaveCount(0);
+	await expect(signedInCard(page)).toHaveCount(0);
+}
+
+async function expectCutOnOneLine(text: Locator) {
+	const box = await text.evaluate((element) => ({
+		scroll: element.scrollWidth,
+		client: element.clientWidth,
+		height: element.getBoundingClientRect().height,
+		lineHeight: parseFloat(getComputedStyle(element).lineHeight),
+		overflow: getComputedStyle(element).textOverflow
+	}));
+	expect(box.overflow).toBe('ellipsis');
+	expect(box.scroll).toBeGreaterThan(box.client);
+	expect(box.height).toBe(box.lineHeight);
+}
+
+const signedOut = { phase: 'signed-out', account: null, pendingActions: [] };
+const settings = {
+	buildType: 'production',
+	environment: 'production',
+	availableEnvironments: ['production'],
+	shared: {
+		WEBSITE_URL: 'https://tindrel.example',
+		AGENT_API_URL: 'https://api.tindrel.example',
+		AGENT_RELEASE_URL: 'https://releases.tindrel.example',
+		AGENT_RELEASE_PUBLIC_KEY: 'key'
+	}
+};
+const failing = (message: string) => (): ScriptedReply => ({ status: 500, body: { error: message } });
+
+test.describe('with the reference engine', () => {
+	test('signed out, waiting for the browser, signed in, and the chosen tab kept across', async ({ page, engine }) => {
+		await openScreen(page, { connection: engine.connection });
+		await expectSignedOutLayout(page);
+		await page.screenshot({ path: screenshotPath('signed-out') });
+
+		await agentTab(page).click();
+		await expect(page.getByRole('tabpanel')).toContainText('tindrel login --output json');
+		await expect(page.getByText('Tindrel Engine is waiting for browser sign-in.')).toHaveCount(0);
+		await directTab(page).click();
+
+		// Held until the busy look has been seen.
+		let release = () => {};
+		const held = new Promise<void>((resolve) => (release = resolve));
+		await page.route('**/v1/operations/auth.start', async (route) => {
+			await held;
+			await route.continue();
+		});
+		await signIn(page).click();
+		const busy = page.getByRole('button', { name: 'Opening browser…' });
+		await expect(busy).toBeDisabled();
+		await expect(busy.locator('svg.animate-spin')).toHaveCount(1);
+		await page.screenshot({ path: screenshotPath('opening-browser') });
+		release();
+
+		await expect(page.getByText('Waiting for browser sign-in', { exact: true })).toBeVisible();
+		await expect(returnToSignIn(page)).toBeEnabled();
+		const opens = await bridgeCalls(page, 'plugin:opener|open_url');
+		expect(opens).toHaveLength(1);
+		// Only the URL: no program named, so the system's default handler opens it.
+		expect(opens[0]?.args).toEqual({ url: expect.stringMatching(`^${engine.connection.address}/sign-in/`) });
+		await page.screenshot({ path: screenshotPath('awaiting-browser') });
+
+		await returnToSignIn(page).click();
+		await expect.poll(() => openedUrls(page)).toEqual([opens[0]?.args.url, opens[0]?.args.url]);
+
+		await agentTab(page).click();
+		await expect(page.getByText('Tindrel Engine is waiting for browser sign-in.')).toBeVisible();
+		await page.screenshot({ path: screenshotPath('awaiting-browser-cli') });
+
+		await engine.approveSignIn(String(opens[0]?.args.url), { name: 'Ada Lovelace', email: 'ada@example.com' });
+		await page.clock.runFor(2000);
+		await expect(signedInCard(page)).toBeVisible();
+		await expect(page.getByText('Connected', { exact: true })).toBeVisible();
+		await expect(page.getByTestId('account')).toHaveText(/^\s*Ada Lovelace\s*ada@example\.com\s*$/);
+		await expect(page.getByRole('tablist')).toHaveCount(0);
+		await page.screenshot({ path: screenshotPath('signed-in') });
+
+		await engine.signOut();
+		await page.clock.runFor(2000);
+		await expect(agentTab(page)).toHaveAttribute('aria-selected', 'true');
+		await expect(page.getByText('tindrel login --output json')).toBeVisible();
+		await expect(page.getByText('Tindrel Engine is waiting for browser sign-in.')).toHaveCount(0);
+		await expect(page.getByRole('alert')).toHaveCount(0);
+	});
+
+	test('refreshes at once and every 2000 ms, the overlapping ones waiting for one slow connect', async ({
+		page,
+		engine
+	}) => {
+		const sent = countOperations(page);
+		await openScreen(page, { connection: engine.connection, delayMs: 3000 });
+		await page.clock.runFor(2000);
+		expect(sent('setup.status')).toBe(0);
+		await page.clock.runFor(1000);
+		// Both refreshes went on once the one connect step answered.
+		await expect.poll(() => sent('settings.read')).toBe(2);
+		await page.clock.runFor(1000);
+		await expect.poll(() => sent('setup.status')).toBe(3);
+		await page.clock.runFor(1999);
+		expect(sent('setup.status')).toBe(3);
+		await page.clock.runFor(1);
+		await expect.poll(() => sent('setup.status')).toBe(4);
+		expect(await bridgeCalls(page, 'engine_connect')).toHaveLength(1);
+	});
+
+	test.describe('when something fails', () => {
+		test('an engine down at open: signed-out layout, then the alert, then recovery by itself', async ({
+			page,
+			engine
+		}) => {
+			await openScreen(page, {
+				connection: engine.connection,
+				failures: ['Tindrel Engine did not start within 5 seconds.'],
+				delayMs: 100
+			});
+			await expectSignedOutLayout(page);
+			await expect(page.getByRole('alert')).toHaveCount(0);
+
+			await page.clock.runFor(100);
+			await expect(alertTitle(page)).toHaveText('Could not connect to Tindrel');
+			// The shell's own text is a plain value, not an error of the page.
+			await expect(alertText(page)).toHaveText('Tindrel setup failed.');
+			await expect(page.getByRole('alert').locator('svg')).toHaveAttribute('aria-hidden', 'true');
+			await expectSignedOutLayout(page);
+			await page.screenshot({ path: screenshotPath('engine-down') });
+
+			await page.clock.runFor(2100);
+			await expect(page.getByRole('alert')).toHaveCount(0);
+			expect(await bridgeCalls(page, 'engine_connect')).toHaveLength(2);
+		});
+
+		test('an engine lost after connecting: the network error under the last status until it answers again', async ({
+			page,
+			engine
+		}) => {
+			await engine.signInDirectly({ name: 'Ada Lovelace', email: 'ada@example.com' });
+			await openScreen(page, { connection: engine.connection });
+			await expect(signedInCard(page)).toBeVisible();
+
+			await engine.stop();
+			const networkError = await page.evaluate(
+				(address) => fetch(address, { method: 'POST' }).then(
+					() => 'answered',
+					(error: Error) => error.message
+				),
+				`${engine.connection.address}/v1/operations/setup.status`
+			);
+			await page.clock.runFor(2000);
+			await expect(alertText(page)).toHaveText(networkError);
+			await expect(signedInCard(page)).toBeVisible();
+			await page.screenshot({ path: screenshotPath('engine-lost') });
+			await page.clock.runFor(2000);
+			await expect(alertText(page)).toHaveText(networkError);
+
+			await engine.start();
+			await page.clock.runFor(2000);
+			await expect(page.getByRole('alert')).toHaveCount(0);
+			await expect(page.getByTestId('account')).toContainText('Ada Lovelace');
+			// The same client throughout: the screen never asks for a new connection.
+			expect(await bridgeCalls(page, 'engine_connect')).toHaveLength(1);
+		});
+
+		test('a sign-in page the opener refuses: "Tindrel setup failed." and the waiting layout to try again', async ({
+			page,
+			engine
+		}) => {
+			await openScreen(page, { connection: engine.connection, openUrl: 'refuse' });
+			await signIn(page).click();
+			await expect(alertText(page)).toHaveText('Tindrel setup failed.');
+			await expect(returnToSignIn(page)).toBeEnabled();
+			await expect(page.getByText('Waiting for browser sign-in', { exact: true })).toBeVisible();
+		});
+	});
+
+	test('a refused "Return to sign in" shows nothing', async ({ page, engine }) => {
+		await openScreen(page, { connection: engine.connection });
+		await signIn(page).click();
+		await expect(returnToSignIn(page)).toBeVisible();
+		await page.evaluate(() => {
+			Object.assign((window as unknown as { __TINDREL_STAND_IN__: object }).__TINDREL_STAND_IN__, { openUrl: 'refuse' });
+		});
+		await returnToSignIn(page).click();
+		await expect.poll(async () => (await openedUrls(page)).length).toBe(2);
+		await expect(page.getByRole('alert')).toHaveCount(0);
+	});
+});
+
+test.describe('with a scripted engine', () => {
+	test('a status read before settings.read failed is shown together with the alert', async ({ page, scripted }) => {
+		const engine = await scripted({
+			'setup.status': result('setup.status', {
+				phase: 'signed-in',
+				account: { id: 'a1', name: 'Ada Lovelace', email: 'ada@example.com' },
+				pendingActions: []
+			}),
+			'settings.read': failing('Settings are not readable.')
+		});
+		await openScreen(page, { connection: engine.connection });
+		await expect(alertText(page)).toHaveText('Settings are not readable.');
+		await expect(signedInCard(page)).toBeVisible();
+		await expect(page.getByTestId('account')).toContainText('Ada Lovelace');
+	});
+
+	test.describe('"Sign in"', () => {
+		const two = [pendingAction(1), pendingAction(2)];
+		for (const { name, reply, opened, layout, alert } of [
+			{
+				name: 'no pending action: opens nothing, the layout follows the phase',
+				reply: result('auth.start', signedOut),
+				opened: [],
+				layout: 'This takes less than a minute.',
+				alert: null
+			},
+			{
+				name: 'two pending actions: opens the first only',
+				reply: result('auth.start', { phase: 'awaiting-browser', account: null, pendingActions: two }),
+				opened: [pendingAction(1).url],
+				layout: 'Waiting for browser sign-in',
+				alert: null
+			},
+			{
+				name: "the engine's error: its text in the alert, the button usable again",
+				reply: failing('Sign-in is not available.'),
+				opened: [],
+				layout: 'This takes less than a minute.',
+				alert: 'Sign-in is not available.'
+			}
+		]) {
+			test(name, async ({ page, scripted }) => {
+				const engine = await scripted({
+					'setup.status': result('setup.status', signedOut),
+					'settings.read': result('settings.read', settings),
+					'auth.start': reply
+				});
+				await openScreen(page, { connection: engine.connection });
+				await expect(signIn(page)).toBeEnabled();
+				await signIn(page).click();
+				await expect(page.getByText(layout, { exact: true })).toBeVisible();
+				if (alert === null) await expect(page.getByRole('alert')).toHaveCount(0);
+				else await expect(alertText(page)).toHaveText(alert);
+				if (layout === 'This takes less than a minute.') await expect(signIn(page)).toBeEnabled();
+				expect(await openedUrls(page)).toEqual(opened);
+			});
+		}
+
+		test('"Return to sign in" opens the first action again; no action shows its explanation', async ({
+			page,
+			scripted
+		}) => {
+			const engine = await scripted({
+				'setup.status': result('setup.status', { phase: 'awaiting-browser', account: null, pendingActions: two }),
+				'settings.read': result('settings.read', settings)
+			});
+			await openScreen(page, { connection: engine.connection });
+			await returnToSignIn(page).click();
+			await expect.poll(() => openedUrls(page)).toEqual([pendingAction(1).url]);
+			await expect(page.locator('body')).not.toContainText('Explanation of action');
+			await expect(page.locator('body')).not.toContainText('2030');
+		});
+	});
+
+	test.describe('the signed-in card', () => {
+		for (const { name, account, texts } of [
+			{ name: 'a null account leaves the second row empty', account: null, texts: ['', ''] },
+			{
+				name: 'shows the name and the e-mail address',
+				account: { id: 'a1', name: 'Grace Hopper', email: 'grace@example.com' },
+				texts: ['Grace Hopper', 'grace@example.com']
+			}
+		]) {
+			test(name, async ({ page, scripted }) => {
+				const engine = await scripted({
+					'setup.status': result('setup.status', { phase: 'signed-in', account, pendingActions: [] }),
+					'settings.read': result('settings.read', settings)
+				});
+				await openScreen(page, { connection: engine.connection });
+				await expect(signedInCard(page)).toBeVisible();
+				await expect(page.getByTestId('account').locator('div')).toHaveText(texts);
+			});
+		}
+
+		test('cuts a long name and e-mail address with an ellipsis, each on one line', async ({ page, scripted }) => {
+			const long = 'Ada Augusta King Countess of Lovelace '.repeat(4).trim();
+			const engine = await scripted({
+				'setup.status': result('setup.status', {
+					phase: 'signed-in',
+					account: { id: 'a1', name: long, email: `${'ada.lovelace.'.repeat(8)}x@example.com` },
+					pendingActions: []
+				}),
+				'settings.read': result('settings.read', settings)
+			});
+			await openScreen(page, { connection: engine.connection });
+			await expect(signedInCard(page)).toBeVisible();
+			const [name, email] = await page.getByTestId('account').locator('div').all();
+			await expectCutOnOneLine(name!);
+			await expectCutOnOneLine(email!);
+			await page.screenshot({ path: screenshotPath('signed-in-long-names') });
+		});
+	});
+
+	test.describe('with a signed-out engine', () => {
+		let engine: ScriptedEngine;
+
+		test.beforeEach(async ({ page, scripted }) => {
+			engine = await scripted({
+				'setup.status': result('setup.status', signedOut),
+				'settings.read': result('settings.read', settings)
+			});
+			await openScreen(page, { connection: engine.connection });
+		});
+
+		test.describe('copying the login command', () => {
+			test.use({ permissions: ['clipboard-read', 'clipboard-write'] });
+
+			test('"Copied" for 1500 ms after the first of two copies', async ({ page }) => {
+				await agentTab(page).click();
+				const button = page.getByRole('tabpanel').getByRole('button');
+				await button.click();
+				await expect(button).toHaveText('Copied');
+				expect(await page.evaluate(() => navigator.clipboard.readText())).toBe('tindrel login --output json');
+				await page.clock.runFor(1000);
+				await button.click();
+				await page.clock.runFor(499);
+				await expect(button).toHaveText('Copied');
+				await page.clock.runFor(1);
+				await expect(button).toHaveText('Copy');
+			});
+
+			test('a failed clipboard write leaves "Copy"', async ({ page }) => {
+				await page.evaluate(() => {
+					navigator.clipboard.writeText = () => Promise.reject(new DOMException('denied', 'NotAllowedError'));
+				});
+				await agentTab(page).click();
+				const button = page.getByRole('tabpanel').getByRole('button');
+				await button.click();
+				await page.clock.runFor(100);
+				await expect(button).toHaveText('Copy');
+			});
+		});
+
+		test('keyboard: arrows wrap, Home and End, focus selects; one tab in the tab order', async ({ page }) => {
+			await directTab(page).focus();
+			for (const [key, focused] of [
+				['ArrowRight', 'agent'],
+				['ArrowRight', 'direct'],
+				['ArrowLeft', 'agent'],
+				['Home', 'direct'],
+				['End', 'agent'],
+				['ArrowDown', 'agent']
+			] as const) {
+				await page.keyboard.press(key);
+				const [selected, other] = focused === 'agent' ? [agentTab(page), directTab(page)] : [directTab(page), agentTab(page)];
+				await expect(selected, key).toBeFocused();
+				await expect(selected).toHaveAttribute('aria-selected', 'true');
+				await expect(selected).toHaveAttribute('tabindex', '0');
+				await expect(other).toHaveAttribute('aria-selected', 'false');
+				await expect(other).toHaveAttribute('tabindex', '-1');
+				const panel = page.getByRole('tabpanel');
+				await expect(panel).toHaveCount(1);
+				await expect(panel).toHaveAttribute('id', (await selected.getAttribute('aria-controls'))!);
+				await expect(panel).toHaveAttribute('aria-labelledby', (await selected.getAttribute('id'))!);
+			}
+			await page.keyboard.press('Tab');
+			await expect(page.getByRole('tabpanel')).toBeFocused();
+		});
+
+		test('the login command is cut with an ellipsis in a narrow window', async ({ page }) => {
+			await page.setViewportSize({ width: 320, height: 600 });
+			await agentTab(page).click();
+			await expectCutOnOneLine(page.getByText('tindrel login --output json'));
+		});
+
+	});
+});
+
+test('a screen left and shown again runs one refresh timer', async ({ page }) => {
+	// No engine ever answers, so every refresh asks the bridge again, counted as it happens.
+	await openScreen(page, { failures: Array(20).fill('Tindrel Engine did not start within 5 seconds.') });
+	const connects = async () => (await bridgeCalls(page, 'engine_connect')).length;
+	expect(await connects()).toBe(1);
+	const visited: string[] = [];
+	page.on('framenavigated', (frame) => visited.push(new URL(frame.url()).pathname));
+
+	// The production build sends the development settings page back to "/", a new Setup screen.
+	await page.evaluate(() => {
+		document.body.append(Object.assign(document.createElement('a'), { href: '/settings/development', textContent: 'away' }));
+	});
+	await page.getByRole('link', { name: 'away' }).click();
+	// The router needs its own timers to move on; a few frames' worth stays far below 2000 ms.
+	await expect
+		.poll(async () => {
+			await page.clock.runFor(16);
+			return [visited.join(' '), await connects()];
+		})
+		.toEqual(['/settings/development /', 2]);
+
+	await page.clock.runFor(2000);
+	expect(await connects()).toBe(3);
+});
