@@ -1,12 +1,13 @@
-// Real clicks on links: new-window links of the four handed-over kinds go to the desktop's
-// handler and the page stays; everything else stays with the web view.
+// Real clicks on links: new-window links of the four handed-over kinds, and links clicked with
+// Control or Shift, go to the desktop's handler and the page stays; everything else, including
+// a Command-click, stays with the web view.
 import assert from "node:assert/strict";
 import { windowTest, origin } from "./harness/context.mjs";
 import { openAutomationSession } from "./harness/app.mjs";
 import { startLoopbackServer } from "./harness/servers.mjs";
 import { waitFor } from "./harness/wait.mjs";
 
-windowTest("a _blank link of http, https, mailto or tel opens outside while a plain link navigates inside", async (context) => {
+windowTest("a _blank (or Control- or Shift-clicked) link of http, https, mailto or tel opens outside; others stay inside", async (context) => {
   const server = await startLoopbackServer(context, {
     "/landing": { type: "text/html", body: "<!doctype html><title>Landing</title><p>landed</p>" },
   });
@@ -17,15 +18,27 @@ windowTest("a _blank link of http, https, mailto or tel opens outside while a pl
 
   // The link that must stay with the web view goes first: when the handed-over ones have all
   // been recorded, it would have been too.
+  const [control, shift, meta] = ["\uE009", "\uE008", "\uE03D"];
+  const modifierNames = { [control]: "ctrlKey", [shift]: "shiftKey", [meta]: "metaKey" };
   const cases = [
     { link: "#blank-own-origin", handedOver: null },
+    { link: "#blank-https-meta", modifiers: [meta], handedOver: null },
     { link: "#blank-https", handedOver: `https://127.0.0.1:${server.port}/blank-https` },
     { link: "#blank-http", handedOver: `http://127.0.0.1:${server.port}/blank-http` },
     { link: "#blank-mailto", handedOver: "mailto:someone@tindrel-test.invalid" },
     { link: "#blank-tel", handedOver: "tel:+15550100" },
+    { link: "#plain-https-control", modifiers: [control], handedOver: `https://127.0.0.1:${server.port}/plain-https-control` },
+    { link: "#plain-https-shift", modifiers: [shift], handedOver: `https://127.0.0.1:${server.port}/plain-https-shift` },
   ];
-  for (const { link, handedOver } of cases) {
-    await session.click(await session.find(link));
+  for (const { link, modifiers, handedOver } of cases) {
+    const element = await session.find(link);
+    await (modifiers ? session.clickWith(element, modifiers) : session.click(element));
+    const seen = await session.execute("return window.clicksSeen.at(-1) ?? null");
+    assert.deepEqual(
+      seen,
+      { link: link.slice(1), trusted: true, modifiers: (modifiers ?? []).map((m) => modifierNames[m]) },
+      `the click on ${link} did not reach the page as sent`,
+    );
     if (handedOver) {
       await waitFor(`the handler to receive ${handedOver}`, () => context.home.openedUrls().includes(handedOver));
     }

@@ -91,6 +91,36 @@ export class Session {
   click(elementId) {
     return this.call("POST", `/element/${elementId}/click`, {});
   }
+  // A real click with keyboard modifiers held (WebDriver key values such as "\uE009"): the keys
+  // go down, the pointer moves, presses and lets go while they are held, then they come up.
+  async clickWith(elementId, modifiers) {
+    const pauses = [{ type: "pause" }, { type: "pause" }, { type: "pause" }];
+    await this.call("POST", "/actions", {
+      actions: [
+        {
+          type: "key",
+          id: "keyboard",
+          actions: [
+            ...modifiers.map((value) => ({ type: "keyDown", value })),
+            ...pauses,
+            ...modifiers.map((value) => ({ type: "keyUp", value })),
+          ],
+        },
+        {
+          type: "pointer",
+          id: "mouse",
+          parameters: { pointerType: "mouse" },
+          actions: [
+            ...modifiers.map(() => ({ type: "pause" })),
+            { type: "pointerMove", origin: { [elementKey]: elementId }, x: 0, y: 0 },
+            { type: "pointerDown", button: 0 },
+            { type: "pointerUp", button: 0 },
+          ],
+        },
+      ],
+    });
+    await this.call("DELETE", "/actions");
+  }
   execute(script, args = []) {
     return this.call("POST", "/execute/sync", { script, args });
   }
