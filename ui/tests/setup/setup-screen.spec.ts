@@ -167,10 +167,11 @@ test.describe('with the reference engine', () => {
 
 			await engine.stop();
 			const networkError = await page.evaluate(
-				(address) => fetch(address, { method: 'POST' }).then(
-					() => 'answered',
-					(error: Error) => error.message
-				),
+				(address) =>
+					fetch(address, { method: 'POST' }).then(
+						() => 'answered',
+						(error: Error) => error.message
+					),
 				`${engine.connection.address}/v1/operations/setup.status`
 			);
 			await page.clock.runFor(2000);
@@ -205,7 +206,9 @@ test.describe('with the reference engine', () => {
 		await signIn(page).click();
 		await expect(returnToSignIn(page)).toBeVisible();
 		await page.evaluate(() => {
-			Object.assign((window as unknown as { __TINDREL_STAND_IN__: object }).__TINDREL_STAND_IN__, { openUrl: 'refuse' });
+			Object.assign((window as unknown as { __TINDREL_STAND_IN__: object }).__TINDREL_STAND_IN__, {
+				openUrl: 'refuse'
+			});
 		});
 		await returnToSignIn(page).click();
 		await expect.poll(async () => (await openedUrls(page)).length).toBe(2);
@@ -377,7 +380,8 @@ test.describe('with a scripted engine', () => {
 				['ArrowDown', 'agent']
 			] as const) {
 				await page.keyboard.press(key);
-				const [selected, other] = focused === 'agent' ? [agentTab(page), directTab(page)] : [directTab(page), agentTab(page)];
+				const [selected, other] =
+					focused === 'agent' ? [agentTab(page), directTab(page)] : [directTab(page), agentTab(page)];
 				await expect(selected, key).toBeFocused();
 				await expect(selected).toHaveAttribute('aria-selected', 'true');
 				await expect(selected).toHaveAttribute('tabindex', '0');
@@ -397,7 +401,6 @@ test.describe('with a scripted engine', () => {
 			await agentTab(page).click();
 			await expectCutOnOneLine(page.getByText('tindrel login --output json'));
 		});
-
 	});
 });
 
@@ -411,7 +414,9 @@ test('a screen left and shown again runs one refresh timer', async ({ page }) =>
 
 	// The production build sends the development settings page back to "/", a new Setup screen.
 	await page.evaluate(() => {
-		document.body.append(Object.assign(document.createElement('a'), { href: '/settings/development', textContent: 'away' }));
+		document.body.append(
+			Object.assign(document.createElement('a'), { href: '/settings/development', textContent: 'away' })
+		);
 	});
 	await page.getByRole('link', { name: 'away' }).click();
 	// The router needs its own timers to move on; a few frames' worth stays far below 2000 ms.
@@ -424,4 +429,114 @@ test('a screen left and shown again runs one refresh timer', async ({ page }) =>
 
 	await page.clock.runFor(2000);
 	expect(await connects()).toBe(3);
+});
+
+test('sizes, spacing and colours as drawn, for the tabs and the signed-in card', async ({ page, scripted }) => {
+	let status: unknown = signedOut;
+	const engine = await scripted({
+		'setup.status': () => ({ status: 200, body: { operation: 'setup.status', result: status } }),
+		'settings.read': failing('Settings are not readable.')
+	});
+	await page.setViewportSize({ width: 1024, height: 768 });
+	await openScreen(page, { connection: engine.connection });
+	await expect(page.getByRole('alert')).toBeVisible();
+
+	const box = (locator: Locator) => locator.evaluate((element) => element.getBoundingClientRect().toJSON());
+	const style = (locator: Locator, ...names: string[]) =>
+		locator.evaluate((element, wanted) => {
+			const computed = getComputedStyle(element);
+			return wanted.map((name) => computed.getPropertyValue(name));
+		}, names);
+	const tokenColour = (expression: string) =>
+		page.evaluate((value) => {
+			const probe = document.createElement('div');
+			probe.style.color = value;
+			document.body.append(probe);
+			const result = getComputedStyle(probe).color;
+			probe.remove();
+			return result;
+		}, expression);
+
+	const main = page.getByRole('main');
+	expect(await box(main)).toMatchObject({ x: 128, width: 768 });
+	expect(await style(main, 'padding-top', 'padding-left')).toEqual(['48px', '24px']);
+	const heading = page.getByRole('heading', { level: 1 });
+	expect(await style(heading, 'font-size', 'line-height', 'font-weight', 'letter-spacing')).toEqual([
+		'24px',
+		'32px',
+		'600',
+		'-0.6px'
+	]);
+	const lead = page.getByText('Sign in once to use Tindrel');
+	expect(await style(lead, 'font-size', 'line-height', 'max-width', 'color')).toEqual([
+		'14px',
+		'20px',
+		'672px',
+		await tokenColour('var(--muted-foreground)')
+	]);
+	expect((await box(lead)).top - (await box(heading)).bottom).toBe(8);
+
+	const list = page.getByRole('tablist');
+	const listBox = await box(list);
+	expect(listBox.top - (await box(lead)).bottom).toBe(32);
+	expect(listBox).toMatchObject({ height: 32, width: 720 });
+	expect(await style(list, 'padding-top', 'background-color')).toEqual(['3px', await tokenColour('var(--muted)')]);
+	const [direct, agent] = [await box(directTab(page)), await box(agentTab(page))];
+	expect(direct.width).toBe(agent.width);
+	expect(direct.height).toBe(32 - 6 - 1);
+	expect(await style(agentTab(page), 'font-size', 'font-weight', 'white-space', 'color')).toEqual([
+		'12px',
+		'500',
+		'nowrap',
+		await tokenColour('color-mix(in oklab, var(--foreground) 60%, transparent)')
+	]);
+	expect(await style(directTab(page), 'background-color', 'color')).toEqual([
+		await tokenColour('var(--background)'),
+		await tokenColour('var(--foreground)')
+	]);
+
+	const card = page.getByRole('tabpanel').locator('section');
+	expect((await box(card)).top - listBox.bottom).toBe(24);
+	expect(await style(card, 'border-top-width', 'border-top-left-radius', 'overflow')).toEqual([
+		'1px',
+		'7.2px',
+		'hidden'
+	]);
+	const rows = card.locator(':scope > div');
+	expect((await box(rows.nth(0))).height).toBeGreaterThanOrEqual(64);
+	expect((await box(rows.nth(1))).height).toBeGreaterThanOrEqual(56);
+	expect(await style(rows.nth(1), 'padding-top', 'padding-left', 'column-gap', 'border-top-width')).toEqual([
+		'12px',
+		'16px',
+		'12px',
+		'1px'
+	]);
+	const tile = rows.nth(0).locator(':scope > div').first();
+	expect(await box(tile)).toMatchObject({ width: 32, height: 32 });
+	expect(await box(tile.locator('svg'))).toMatchObject({ width: 16, height: 16 });
+	expect((await box(page.getByRole('alert'))).top - (await box(card)).bottom).toBe(16);
+
+	await agentTab(page).click();
+	const commandRow = page.getByRole('tabpanel').locator('section > div').nth(1);
+	expect(await style(commandRow, 'background-color')).toEqual([
+		await tokenColour('color-mix(in oklab, var(--secondary) 40%, transparent)')
+	]);
+	expect(await style(page.getByText('tindrel login --output json'), 'font-size', 'font-family')).toEqual([
+		'12px',
+		expect.stringContaining('monospace')
+	]);
+
+	status = { phase: 'signed-in', account: { id: 'a1', name: 'Ada', email: 'ada@example.com' }, pendingActions: [] };
+	await page.clock.runFor(2000);
+	await expect(signedInCard(page)).toBeVisible();
+	const signedInRows = signedInCard(page).locator(':scope > div');
+	for (const row of await signedInRows.all()) expect((await box(row)).height).toBeGreaterThanOrEqual(64);
+	const checkTile = signedInRows.nth(0).locator(':scope > div').first();
+	const [fill, colour, radius] = await style(checkTile, 'background-color', 'color', 'border-top-left-radius');
+	expect([fill, colour]).toEqual([await tokenColour('var(--success-soft)'), await tokenColour('var(--success)')]);
+	// Round: the corner radius reaches at least half the tile.
+	expect(parseFloat(radius!)).toBeGreaterThanOrEqual(16);
+	expect((await box(signedInCard(page))).top - (await box(lead)).bottom).toBe(32);
+	// Every picture on the screen is decoration for assistive technology.
+	expect(await page.locator('svg:not([aria-hidden="true"])').count()).toBe(0);
 });
