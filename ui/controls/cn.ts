@@ -1,8 +1,11 @@
-import { twMerge } from 'tailwind-merge';
+import { createTailwindMerge } from 'tailwind-merge';
+import { mergeConfig } from './merge-config';
 
 export type ClassValue = string | false | null | undefined;
 
+const merge = createTailwindMerge(mergeConfig);
+
 /** Joins class lists so that a later rule for the same property replaces an earlier one. */
 export function cn(...classes: ClassValue[]): string {
-	return twMerge(classes.filter(Boolean).join(' '));
+	return merge(classes.filter(Boolean).join(' '));
 }
