@@ -1,6 +1,7 @@
 import { render, screen } from '@testing-library/svelte';
 import { createRawSnippet } from 'svelte';
 import { describe, expect, it } from 'vitest';
+import AppHeader from './AppHeader.svelte';
 import Badge from './Badge.svelte';
 import Button from './Button.svelte';
 import { cn } from './cn';
@@ -100,5 +101,16 @@ describe('Icon', () => {
 	it('spins the loader and keeps a caller rule beside it', () => {
 		const { container } = render(LoaderIcon, { class: 'size-3' });
 		expect(container.querySelector('svg')).toHaveAttribute('class', 'animate-spin size-3');
+	});
+});
+
+describe('App header in the production build type', () => {
+	it('shows the product name and logo; the environment label and settings flag change nothing', () => {
+		const { container } = render(AppHeader, { environmentLabel: 'QA', showSettings: true });
+		const header = screen.getByRole('banner');
+		expect(header).toHaveTextContent(/^\s*Tindrel Test\s*$/);
+		expect(header.querySelector('img')).toHaveAttribute('src', '/logo.png');
+		expect(header.querySelector('img')).toHaveAttribute('alt', '');
+		expect(container.querySelectorAll('a, button')).toHaveLength(0);
 	});
 });
