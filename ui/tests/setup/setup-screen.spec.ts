@@ -495,6 +495,21 @@ test('sizes, spacing and colours as drawn, for the tabs and the signed-in card',
 		await tokenColour('var(--foreground)')
 	]);
 
+	expect(await style(agentTab(page), 'transition-duration', 'transition-timing-function')).toEqual([
+		'0.15s',
+		'cubic-bezier(0.4, 0, 0.2, 1)'
+	]);
+	// Keyboard focus: ring-coloured border and outline (the ring itself is a shadow).
+	await directTab(page).focus();
+	await page.keyboard.press('ArrowRight');
+	await page.keyboard.press('ArrowLeft');
+	const ring = await tokenColour('var(--ring)');
+	// Polled: the change animates.
+	await expect
+		.poll(() => style(directTab(page), 'border-top-color', 'outline-width', 'outline-color'))
+		.toEqual([ring, '1px', ring]);
+	expect((await style(directTab(page), 'box-shadow'))[0]).toContain('3px');
+
 	const card = page.getByRole('tabpanel').locator('section');
 	expect((await box(card)).top - listBox.bottom).toBe(24);
 	expect(await style(card, 'border-top-width', 'border-top-left-radius', 'overflow')).toEqual([
