@@ -1,0 +1,86 @@
+// Sign-in latency through the real automation app, its bundled engine and the desktop's URL
+// handling, over ROUNDS sign-ins in one window:
+//   click on "Sign in" -> the URL reaches the desktop's handler (its first time stamp)
+//   approval sent by the browser -> "Connected" drawn in the window (bounded by the 2 s refresh)
+// Page times come from the page's own clock (performance.timeOrigin + now), the others from
+// CLOCK_REALTIME in their processes; all are milliseconds since the epoch.
+import { openAutomationSession } from "../../tests/window/harness/app.mjs";
+import { origin } from "../../tests/window/harness/context.mjs";
+import { installSignInBrowser } from "../../tests/end-to-end/support/sign-in-browser.mjs";
+import { readDiscovery, waitForDiscovery } from "../../tests/end-to-end/support/engine.mjs";
+import { clickButton, isSignedOutLayout, waitForConnectedSignedOut, waitForScreen } from "../../tests/end-to-end/support/setup-screen.mjs";
+import { bundleExecutable, closeWorld, describe, distribution, openWorld, roundContext, waitFor } from "./world.mjs";
+
+const rounds = Number(process.env.ROUNDS || 10);
+const account = { name: "Bench Account", email: "bench@tindrel-test.invalid" };
+
+// Notes each trusted click and the first frame drawn with "Connected" since the last reset.
+const installPageClock = `
+  const now = () => performance.timeOrigin + performance.now();
+  window.__bench = { clicks: [], connectedAt: null };
+  document.addEventListener('click', (event) => { if (event.isTrusted) window.__bench.clicks.push(now()); }, true);
+  const connected = () => [...document.querySelectorAll('section')].some((s) => s.textContent.trim().startsWith('Connected'));
+  new MutationObserver(() => {
+    if (window.__bench.connectedAt === null && connected()) {
+      window.__bench.connectedAt = 'pending';
+      requestAnimationFrame(() => (window.__bench.connectedAt = now()));
+    }
+  }).observe(document.body, { subtree: true, childList: true, characterData: true });
+  return Date.now() - now();`;
+
+async function main() {
+  bundleExecutable("TINDREL_AUTOMATION_APP", "build/automation/Tindrel Test.app");
+  const world = await openWorld("sign-in");
+  let failed = false;
+  try {
+    const context = roundContext(world, "window");
+    const browser = installSignInBrowser(context, account);
+    const { session } = await openAutomationSession(context);
+    const start = `${origin}/`;
+    await session.navigate(start);
+    await session.waitForPage(start);
+    const { address } = await waitForDiscovery(context);
+    await waitForConnectedSignedOut(session, address);
+    const clockSkew = await session.execute(installPageClock);
+
+    const toHandler = [];
+    const toConnected = [];
+    for (let round = 0; round < rounds; round++) {
+      await session.execute("window.__bench.connectedAt = null; window.__bench.clicks = [];");
+      const handedBefore = browser.handed().length;
+      await clickButton(session, "Sign in");
+      const handed = await waitFor("the URL at the handler", () => browser.handed()[handedBefore], { timeout: 15000 });
+      const approving = await waitFor("the browser's approval", () =>
+        browser.steps().find((s) => s.step === "approving" && s.at >= handed.at),
+      );
+      const connectedAt = await waitFor(
+        '"Connected" in the window',
+        async () => {
+          const at = await session.execute("return window.__bench.connectedAt");
+          return typeof at === "number" && at;
+        },
+        { timeout: 15000, interval: 20 },
+      );
+      const [clickedAt] = await session.execute("return window.__bench.clicks");
+      toHandler.push(handed.at - clickedAt);
+      toConnected.push(connectedAt - approving.at);
+
+      // Back to the start for the next round, the way a user signs out: the engine's own page.
+      const signedOut = await fetch(`${readDiscovery(context).address}/sign-out`, { method: "POST" });
+      if (signedOut.status !== 200) throw new Error(`Signing out answered ${signedOut.status}`);
+      await waitForScreen(session, "the signed-out layout", (s) => isSignedOutLayout(s) && !s.alert);
+    }
+    console.log(`sign-in, ${rounds} rounds in one window (page clock minus system clock: ${clockSkew.toFixed(1)} ms)`);
+    console.log(`  click on "Sign in" -> URL at the desktop's handler: ${describe(distribution(toHandler))}`);
+    console.log(`  approval in the browser -> "Connected" drawn:       ${describe(distribution(toConnected))} (refresh every 2000 ms)`);
+    console.log(`  per round, ms: ${toHandler.map((h, i) => `${h.toFixed(0)}/${toConnected[i].toFixed(0)}`).join(" ")}`);
+  } catch (error) {
+    failed = true;
+    console.error(`sign-in benchmark failed: ${error.message}\nits output is kept in ${world.directory}`);
+  } finally {
+    await closeWorld(world, { keep: failed || Boolean(process.env.KEEP) });
+  }
+  process.exitCode = failed ? 1 : 0;
+}
+
+await main();
