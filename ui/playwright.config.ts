@@ -1,10 +1,10 @@
 import { defineConfig } from '@playwright/test';
 import { chromiumArgs, chromiumPath } from './tests/chromium.ts';
 
-// The page tests drive the built interface (npm run build first), served as the shell serves it.
+// The page tests (the frame's and each screen's) drive the built interface (npm run build first), served as the shell serves it.
 export default defineConfig({
-	testDir: 'tests/pages',
-	testMatch: '*.spec.ts',
+	testDir: 'tests',
+	testMatch: ['pages/*.spec.ts', 'setup/*.spec.ts'],
 	outputDir: 'test-results/pages',
 	globalSetup: './tests/pages/global-setup.ts',
 	fullyParallel: true,

@@ -93,10 +93,16 @@ test.describe('a screen whose code does not load', () => {
 	test('with a newer version on disk: the page reloads at the target address', async ({ page }) => {
 		await page.goto(pagesUrl('/'));
 		await expect(appHeader(page)).toBeVisible();
-		await page.route('**/_app/immutable/nodes/3.*', (route) => route.abort(), { times: 1 });
+		// Hovering preloads the screen too, so its code stays unreachable until the
+		// version check has answered, however many times it is asked for before that.
+		let versionAnswered = false;
+		await page.route('**/_app/immutable/nodes/3.*', (route) => (versionAnswered ? route.continue() : route.abort()));
 		await page.route(
 			'**/_app/version.json',
-			(route) => route.fulfill({ contentType: 'application/json', body: '{"version":"1"}' }),
+			(route) => {
+				versionAnswered = true;
+				return route.fulfill({ contentType: 'application/json', body: '{"version":"1"}' });
+			},
 			{ times: 1 }
 		);
 		const reload = page.waitForRequest(
