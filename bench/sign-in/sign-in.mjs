@@ -4,6 +4,7 @@
 //   approval sent by the browser -> "Connected" drawn in the window (bounded by the 2 s refresh)
 // Page times come from the page's own clock (performance.timeOrigin + now), the others from
 // CLOCK_REALTIME in their processes; all are milliseconds since the epoch.
+import { setTimeout as delay } from "node:timers/promises";
 import { openAutomationSession } from "../../tests/window/harness/app.mjs";
 import { origin } from "../../tests/window/harness/context.mjs";
 import { installSignInBrowser } from "../../tests/end-to-end/support/sign-in-browser.mjs";
@@ -12,6 +13,7 @@ import { clickButton, isSignedOutLayout, waitForConnectedSignedOut, waitForScree
 import { bundleExecutable, closeWorld, describe, distribution, openWorld, roundContext, waitFor } from "./world.mjs";
 
 const rounds = Number(process.env.ROUNDS || 10);
+const refreshMs = 2000;
 const account = { name: "Bench Account", email: "bench@tindrel-test.invalid" };
 
 // Notes each trusted click and the first frame drawn with "Connected" since the last reset.
@@ -46,6 +48,9 @@ async function main() {
     const toHandler = [];
     const toConnected = [];
     for (let round = 0; round < rounds; round++) {
+      // Each round starts just after a refresh; spreading the clicks over one refresh period
+      // samples every moment an approval can fall at, instead of the same one ten times.
+      await delay((round * refreshMs) / rounds);
       await session.execute("window.__bench.connectedAt = null; window.__bench.clicks = [];");
       const handedBefore = browser.handed().length;
       await clickButton(session, "Sign in");
@@ -72,7 +77,7 @@ async function main() {
     }
     console.log(`sign-in, ${rounds} rounds in one window (page clock minus system clock: ${clockSkew.toFixed(1)} ms)`);
     console.log(`  click on "Sign in" -> URL at the desktop's handler: ${describe(distribution(toHandler))}`);
-    console.log(`  approval in the browser -> "Connected" drawn:       ${describe(distribution(toConnected))} (refresh every 2000 ms)`);
+    console.log(`  approval in the browser -> "Connected" drawn:       ${describe(distribution(toConnected))} (refresh every ${refreshMs} ms; clicks spread over one period)`);
     console.log(`  per round, ms: ${toHandler.map((h, i) => `${h.toFixed(0)}/${toConnected[i].toFixed(0)}`).join(" ")}`);
   } catch (error) {
     failed = true;
