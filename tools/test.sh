@@ -21,6 +21,7 @@ suite reference-engine node --test --test-concurrency=4 reference-engine/test/
 suite ui-units bash -c 'cd ui && npm run --silent test:unit'
 suite ui-pages bash -c 'cd ui && npm run --silent test:pages'
 suite window node --test --test-concurrency=2 tests/window/
+suite end-to-end node --test --test-concurrency=2 tests/end-to-end/
 
 if ((${#failed[@]})); then
   echo "Failed suites: ${failed[*]}"
