@@ -1,9 +1,13 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <pwd.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
+#include <future>
 
 #include "shell/engine/discovery_path.h"
 #include "shell/engine/read_discovery.h"
@@ -200,17 +204,38 @@ TEST(ReadDiscovery, ReadsTheFileAfreshOnEveryCall) {
 
 TEST(ReadDiscovery, NamesTheFullPathAndTheSystemsReason) {
   TempHome home;
-  const std::string path = home.discovery_file().string();
-
-  auto missing = read_discovery();
-  ASSERT_FALSE(missing);
-  EXPECT_EQ(missing.error().text, "Could not read " + path + ": No such file or directory");
+  const fs::path file = home.discovery_file();
+  const std::string path = file.string();
   EXPECT_TRUE(path.ends_with("/Tindrel/engine.json"));
 
-  fs::create_directories(home.discovery_file());
-  auto directory = read_discovery();
-  ASSERT_FALSE(directory);
-  EXPECT_EQ(directory.error().text, "Could not read " + path + ": Is a directory");
+  struct Case {
+    const char* name;
+    std::function<void()> put_in_place;
+    std::string reason;
+  };
+  const Case cases[] = {
+      {"no file", [] {}, "No such file or directory"},
+      {"a directory", [&] { fs::create_directories(file); }, "Is a directory"},
+      // Opening a FIFO for reading would wait for a writer that never comes.
+      {"a FIFO", [&] { ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0); }, "Not a regular file"},
+      {"a device", [&] { fs::create_symlink("/dev/null", file); }, "Not a regular file"},
+  };
+  for (const auto& c : cases) {
+    fs::remove_all(file.parent_path());
+    fs::create_directories(file.parent_path());
+    c.put_in_place();
+    auto reading = std::async(std::launch::async, [] { return read_discovery(); });
+    if (reading.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+      // Let a reader stuck in open go, so that the test ends.
+      int writer = ::open(file.c_str(), O_WRONLY | O_NONBLOCK);
+      if (writer >= 0) ::close(writer);
+      ADD_FAILURE() << c.name << ": the read did not return";
+      continue;
+    }
+    auto read = reading.get();
+    ASSERT_FALSE(read) << c.name;
+    EXPECT_EQ(read.error().text, "Could not read " + path + ": " + c.reason) << c.name;
+  }
 }
 
 // Root reads any file, so the read runs in a child that has become nobody.
