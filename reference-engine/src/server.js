@@ -25,8 +25,10 @@ function readBody(request) {
     request.on('data', (chunk) => {
       size += chunk.length;
       if (size > MAX_BODY_BYTES) {
+        // Stop keeping the body but leave the connection up, so that the error reply reaches the client.
+        request.removeAllListeners('data');
+        request.resume();
         reject(new OperationError(413, 'The request body is too large.'));
-        request.destroy();
         return;
       }
       chunks.push(chunk);
@@ -127,7 +129,9 @@ export function createEngineServer(engine, options) {
   }
 
   async function handlePage(request, reply, path) {
-    const headers = { 'content-security-policy': PAGE_POLICY, 'x-frame-options': 'DENY', 'referrer-policy': 'no-referrer' };
+    // "same-origin": the page's address (it holds the sign-in id) never reaches another site, and the
+    // browser still sends our origin with the form; under "no-referrer" it would send Origin: null.
+    const headers = { 'content-security-policy': PAGE_POLICY, 'x-frame-options': 'DENY', 'referrer-policy': 'same-origin' };
     if (request.method === 'POST') {
       // Forms elsewhere on the web must not sign the user in or out.
       const origin = request.headers.origin;

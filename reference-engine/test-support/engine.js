@@ -199,14 +199,23 @@ export function getManifest(engine, headers = {}) {
   });
 }
 
-/** Submits a browser form the way a browser on the engine's own page does. */
-export function postForm(address, pagePath, fields, headers = {}) {
+/**
+ * Submits a form of one of the engine's pages the way a browser does. A browser sends the page's
+ * origin with a form POST, except under the page's referrer policy "no-referrer", where it sends
+ * "null"; the page is fetched first to see which. An `origin` given in headers is sent as it is.
+ */
+export async function postForm(address, pagePath, fields, headers = {}) {
+  let origin = new URL(address).origin;
+  if (!Object.hasOwn(headers, 'origin')) {
+    const page = await request(address, { path: pagePath, headers: { host: hostOf(address) } });
+    if (page.headers['referrer-policy'] === 'no-referrer') origin = 'null';
+  }
   return request(address, {
     method: 'POST',
     path: pagePath,
     headers: {
       host: hostOf(address),
-      origin: new URL(address).origin,
+      origin,
       'content-type': 'application/x-www-form-urlencoded',
       ...headers,
     },

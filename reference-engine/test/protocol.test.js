@@ -183,6 +183,7 @@ test('malformed requests and unknown operations fail with a non-2xx status and a
     ['operation path without name', post('/v1/operations/', '{"input":{}}'), 404],
     ['GET of an operation', { method: 'GET', path: '/v1/operations/setup.status' }, 405],
     ['POST of the operation list', post('/v1/operations', '{"input":{}}'), 405],
+    ['body too large', post('/v1/operations/setup.status', `{"input":{},"pad":"${'x'.repeat(70_000)}"}`), 413],
   ];
   for (const [name, target, status] of cases) {
     const reply = await request(engine.address, {
