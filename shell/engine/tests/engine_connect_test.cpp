@@ -4,6 +4,7 @@
 #include <asio/thread_pool.hpp>
 #include <future>
 #include <nlohmann/json.hpp>
+#include <sstream>
 
 #include "shell/engine/engine_connect.h"
 #include "shell/engine/read_discovery.h"
@@ -20,21 +21,12 @@ using json = nlohmann::json;
 
 const std::string kVersion = "0.1.0-build.7+569be990e358";
 
-std::optional<fs::path> find_node() {
-  std::istringstream path(testing::variable("PATH").value_or(""));
-  for (std::string directory; std::getline(path, directory, ':');) {
-    fs::path candidate = fs::path(directory) / "node";
-    if (::access(candidate.c_str(), X_OK) == 0) return candidate;
-  }
-  return std::nullopt;
-}
-
 // A bundle whose runtime is the real node and whose engine is a script that
 // logs what it does; every engine it or the test starts is stopped at the end.
 class EngineConnect : public ::testing::Test {
  protected:
   void SetUp() override {
-    node = find_node();
+    node = testing::find_node();
     if (!node) GTEST_SKIP() << "no node on PATH";
     resources = home.path() / "Resources";
     fs::create_directories(resources / "desktop-runtime/engine/dist");

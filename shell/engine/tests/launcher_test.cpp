@@ -117,17 +117,8 @@ TEST_F(Launcher, StartsTheRuntimeDetachedWithExactlyItsArguments) {
   ::close(leaky_socket);
 }
 
-std::optional<fs::path> find_node() {
-  std::istringstream path(testing::variable("PATH").value_or(""));
-  for (std::string directory; std::getline(path, directory, ':');) {
-    fs::path candidate = fs::path(directory) / "node";
-    if (::access(candidate.c_str(), X_OK) == 0) return candidate;
-  }
-  return std::nullopt;
-}
-
 TEST_F(Launcher, SucceedsWhenTheRuntimeStartsButTheScriptIsMissing) {
-  auto node = find_node();
+  auto node = testing::find_node();
   if (!node) GTEST_SKIP() << "no node on PATH";
   install_runtime(*node);
   ASSERT_FALSE(fs::exists(resources / "desktop-runtime/engine/dist/index.js"));

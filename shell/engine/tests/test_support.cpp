@@ -1,6 +1,7 @@
 #include "shell/engine/tests/test_support.h"
 
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <sstream>
@@ -15,6 +16,15 @@ std::optional<std::string> variable(const char* name) {
   const char* value = std::getenv(name);
   if (value == nullptr) return std::nullopt;
   return std::string(value);
+}
+
+std::optional<fs::path> find_node() {
+  std::istringstream path(variable("PATH").value_or(""));
+  for (std::string directory; std::getline(path, directory, ':');) {
+    fs::path candidate = fs::path(directory) / "node";
+    if (::access(candidate.c_str(), X_OK) == 0) return candidate;
+  }
+  return std::nullopt;
 }
 
 static void restore(const std::string& name, const std::optional<std::string>& value) {

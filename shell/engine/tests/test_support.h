@@ -51,4 +51,7 @@ bool wait_for(const std::function<bool()>& condition,
 
 std::optional<std::string> variable(const char* name);
 
+// The first executable "node" on PATH.
+std::optional<std::filesystem::path> find_node();
+
 }  // namespace tindrel::engine::testing
