@@ -7,22 +7,14 @@
 //              screen's first refresh (engine-observer.mjs, preloaded into the engine)
 // A round's figure is the later of the two, counted from exec.
 import { execFileSync } from "node:child_process";
-import { readFileSync } from "node:fs";
+import { existsSync, readFileSync } from "node:fs";
 import { join, dirname } from "node:path";
 import { fileURLToPath, pathToFileURL } from "node:url";
 import { startProcess, stopProcess, killProcessesWithHome } from "../../tests/window/harness/processes.mjs";
+import { releaseExecutable, repositoryRoot } from "../../tests/window/harness/context.mjs";
+import { waitFor } from "../../tests/window/harness/wait.mjs";
 import { bundledEngine, isRunning, readDiscovery, waitForDiscovery } from "../../tests/end-to-end/support/engine.mjs";
-import {
-  bundleExecutable,
-  closeWorld,
-  describe,
-  distribution,
-  logLines,
-  openWorld,
-  roundContext,
-  startSessionBus,
-  waitFor,
-} from "./world.mjs";
+import { benchmark, describe, distribution, logLines, roundContext, startSessionBus } from "./world.mjs";
 
 const here = dirname(fileURLToPath(import.meta.url));
 const rounds = Number(process.env.ROUNDS || 5);
@@ -59,8 +51,8 @@ function bundleVersion(app) {
 }
 
 // One start of the app; returns its times in ms from exec, or learns the settled picture.
-async function startOnce(world, bus, name, { engineRunning, probe, app, releaseVersion }) {
-  const context = roundContext(world, name, { sessionBus: bus });
+async function startOnce(benchContext, bus, name, { engineRunning, probe, app, releaseVersion }) {
+  const context = roundContext(benchContext, name, { sessionBus: bus });
   const engineLog = observed(context);
   try {
     if (engineRunning) {
@@ -92,7 +84,7 @@ async function startOnce(world, bus, name, { engineRunning, probe, app, releaseV
     };
   } finally {
     const pid = readDiscovery(context)?.processId;
-    for (const started of world.processes.filter((p) => p.logPath.startsWith(context.directory + "/")).reverse()) {
+    for (const started of context.processes.filter((p) => p.logPath.startsWith(context.directory + "/")).reverse()) {
       await stopProcess(started);
     }
     if (pid && isRunning(pid)) process.kill(pid, "SIGKILL");
@@ -100,23 +92,33 @@ async function startOnce(world, bus, name, { engineRunning, probe, app, releaseV
   }
 }
 
-async function main() {
-  const app = bundleExecutable("TINDREL_APP", "build/Tindrel Test.app");
-  const world = await openWorld("cold-start");
-  let failed = false;
-  try {
-    const probe = join(world.directory, "window_pictures");
-    execFileSync("cc", ["-O2", "-o", probe, join(here, "window_pictures.c"), "-lX11"]);
-    const bus = await startSessionBus(world);
+// A start takes a few seconds; the limit is for a window that never settles.
+benchmark(
+  "cold-start benchmark",
+  async (context) => {
+    const app = releaseExecutable();
+    if (!existsSync(app)) throw new Error(`No app at ${app}; build it, or point TINDREL_APP at a bundle`);
+    const probe = join(context.directory, "window_pictures");
+    execFileSync("cc", [
+      "-O2",
+      "-I",
+      repositoryRoot,
+      "-o",
+      probe,
+      join(here, "window_pictures.c"),
+      join(repositoryRoot, "bench/common/window_look.c"),
+      "-lX11",
+    ]);
+    const bus = await startSessionBus(context);
     const releaseVersion = bundleVersion(app);
     const options = { probe, app, releaseVersion };
 
     // The first start brings everything into the page cache; it is not counted.
-    await startOnce(world, bus, "warm-up", { ...options, engineRunning: false });
+    await startOnce(context, bus, "warm-up", { ...options, engineRunning: false });
     const results = { running: [], launched: [] };
     for (let round = 1; round <= rounds; round++) {
       for (const mode of ["running", "launched"]) {
-        results[mode].push(await startOnce(world, bus, `${mode}-${round}`, { ...options, engineRunning: mode === "running" }));
+        results[mode].push(await startOnce(context, bus, `${mode}-${round}`, { ...options, engineRunning: mode === "running" }));
       }
     }
 
@@ -128,13 +130,6 @@ async function main() {
       console.log(`    medians: settled layout drawn ${column(list, "drawn").median.toFixed(1)} ms, page's settings.read answered ${column(list, "connected").median.toFixed(1)} ms` +
         (mode === "launched" ? `, engine process started ${column(list, "engineStarted").median.toFixed(1)} ms` : ""));
     }
-  } catch (error) {
-    failed = true;
-    console.error(`cold-start benchmark failed: ${error.message}\nits output is kept in ${world.directory}`);
-  } finally {
-    await closeWorld(world, { keep: failed || Boolean(process.env.KEEP) });
-  }
-  process.exitCode = failed ? 1 : 0;
-}
-
-await main();
+  },
+  { limit: (2 * rounds + 1) * 60000 },
+);

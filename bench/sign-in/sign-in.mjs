@@ -5,12 +5,12 @@
 // Page times come from the page's own clock (performance.timeOrigin + now), the others from
 // CLOCK_REALTIME in their processes; all are milliseconds since the epoch.
 import { setTimeout as delay } from "node:timers/promises";
-import { openAutomationSession } from "../../tests/window/harness/app.mjs";
-import { origin } from "../../tests/window/harness/context.mjs";
 import { installSignInBrowser } from "../../tests/end-to-end/support/sign-in-browser.mjs";
-import { readDiscovery, waitForDiscovery } from "../../tests/end-to-end/support/engine.mjs";
-import { clickButton, isSignedOutLayout, waitForConnectedSignedOut, waitForScreen } from "../../tests/end-to-end/support/setup-screen.mjs";
-import { bundleExecutable, closeWorld, describe, distribution, openWorld, roundContext, waitFor } from "./world.mjs";
+import { readDiscovery } from "../../tests/end-to-end/support/engine.mjs";
+import { clickButton, isSignedOutLayout, waitForScreen } from "../../tests/end-to-end/support/setup-screen.mjs";
+import { openSignedOutWindow } from "../../tests/end-to-end/support/sign-in-flow.mjs";
+import { waitFor } from "../../tests/window/harness/wait.mjs";
+import { benchmark, describe, distribution } from "./world.mjs";
 
 const rounds = Number(process.env.ROUNDS || 10);
 const refreshMs = 2000;
@@ -30,19 +30,12 @@ const installPageClock = `
   }).observe(document.body, { subtree: true, childList: true, characterData: true });
   return Date.now() - now();`;
 
-async function main() {
-  bundleExecutable("TINDREL_AUTOMATION_APP", "build/automation/Tindrel Test.app");
-  const world = await openWorld("sign-in");
-  let failed = false;
-  try {
-    const context = roundContext(world, "window");
+// A round takes a few seconds; the limit is for a window that never answers.
+benchmark(
+  "sign-in benchmark",
+  async (context) => {
     const browser = installSignInBrowser(context, account);
-    const { session } = await openAutomationSession(context);
-    const start = `${origin}/`;
-    await session.navigate(start);
-    await session.waitForPage(start);
-    const { address } = await waitForDiscovery(context);
-    await waitForConnectedSignedOut(session, address);
+    const { session } = await openSignedOutWindow(context);
     const clockSkew = await session.execute(installPageClock);
 
     const toHandler = [];
@@ -79,13 +72,6 @@ async function main() {
     console.log(`  click on "Sign in" -> URL at the desktop's handler: ${describe(distribution(toHandler))}`);
     console.log(`  approval in the browser -> "Connected" drawn:       ${describe(distribution(toConnected))} (refresh every ${refreshMs} ms; clicks spread over one period)`);
     console.log(`  per round, ms: ${toHandler.map((h, i) => `${h.toFixed(0)}/${toConnected[i].toFixed(0)}`).join(" ")}`);
-  } catch (error) {
-    failed = true;
-    console.error(`sign-in benchmark failed: ${error.message}\nits output is kept in ${world.directory}`);
-  } finally {
-    await closeWorld(world, { keep: failed || Boolean(process.env.KEEP) });
-  }
-  process.exitCode = failed ? 1 : 0;
-}
-
-await main();
+  },
+  { limit: 60000 + rounds * 20000 },
+);

@@ -1,52 +1,42 @@
-// A benchmark's world, from the window-test harness's parts: one folder, one X server, one session
-// bus, private homes with XDG_CONFIG_HOME unset, and a teardown that leaves no process behind.
-import { mkdtempSync, rmSync, existsSync, readFileSync, statSync } from "node:fs";
-import { join, resolve, dirname } from "node:path";
-import { tmpdir } from "node:os";
-import { fileURLToPath } from "node:url";
+// A benchmark runs as one end-to-end test, so it has the same world as the tests: the harness's
+// folder, X server, private HOME with XDG_CONFIG_HOME unset, and a teardown that leaves no process
+// behind and shows the logs when it fails. Rounds that need a HOME of their own get one inside it.
+import { cpSync, existsSync, readFileSync } from "node:fs";
+import { join } from "node:path";
+import { endToEndTest } from "../../tests/end-to-end/support/world.mjs";
 import { makeHome } from "../../tests/window/harness/home.mjs";
-import { startXvfb } from "../../tests/window/harness/display.mjs";
-import { startProcess, stopProcess, killProcessesWithHome } from "../../tests/window/harness/processes.mjs";
-import { waitFor } from "../../tests/window/harness/wait.mjs";
+import { startProcess, trackHome } from "../../tests/window/harness/processes.mjs";
 
-export const repositoryRoot = resolve(dirname(fileURLToPath(import.meta.url)), "../..");
-
-export function bundleExecutable(variable, fallback) {
-  const path = process.env[variable] || join(repositoryRoot, fallback);
-  if (existsSync(path) && statSync(path).isFile()) return path;
-  const executable = join(path, "Contents/MacOS/tindrel-desktop");
-  if (!existsSync(executable)) throw new Error(`No app at ${path}; run 'make bundle automation' first.`);
-  return executable;
+// KEEP=1 keeps a copy of the run's folder (logs, engine request times, window pictures).
+export function benchmark(name, body, { limit }) {
+  return endToEndTest(
+    name,
+    async (context) => {
+      await body(context);
+      if (process.env.KEEP) {
+        const kept = `${context.directory}-kept`;
+        cpSync(context.directory, kept, { recursive: true });
+        console.log(`  (the run's folder is kept in ${kept})`);
+      }
+    },
+    { limit },
+  );
 }
 
-function cleanEnvironment() {
-  const env = { ...process.env, GDK_BACKEND: "x11" };
-  for (const name of ["DBUS_SESSION_BUS_ADDRESS", "WAYLAND_DISPLAY", "DISPLAY", "XAUTHORITY", "XDG_SESSION_TYPE", "NODE_OPTIONS"]) {
-    delete env[name];
-  }
-  return env;
-}
-
-export async function openWorld(name) {
-  const directory = mkdtempSync(join(tmpdir(), `tindrel-bench-${name}-`));
-  const world = { directory, processes: [], cleanups: [], homes: [] };
-  world.display = await startXvfb(world);
-  return world;
-}
-
-// A context for one round: its own HOME, the world's display and folder.
-export function roundContext(world, name, { sessionBus } = {}) {
-  const home = makeHome(join(world.directory, name));
-  world.homes.push(home.home);
-  const env = { ...cleanEnvironment(), ...home.env, DISPLAY: world.display };
+// A context for one round: its own HOME, the benchmark's display, folder and process list.
+export function roundContext(context, name, { sessionBus } = {}) {
+  const directory = join(context.directory, name);
+  const home = makeHome(directory);
+  trackHome(home.home);
+  const env = { ...context.env, ...home.env };
   delete env.XDG_CONFIG_HOME;
   if (sessionBus) env.DBUS_SESSION_BUS_ADDRESS = sessionBus;
-  return { directory: join(world.directory, name), processes: world.processes, cleanups: world.cleanups, home, env };
+  return { directory, processes: context.processes, cleanups: context.cleanups, home, env };
 }
 
-export async function startSessionBus(world) {
-  const bus = startProcess(world, "dbus", "dbus-daemon", ["--session", "--nofork", "--print-address=3"], {
-    env: { ...cleanEnvironment(), DISPLAY: world.display },
+// One session bus for all rounds, as a desktop would have; it goes with the benchmark's teardown.
+export async function startSessionBus(context) {
+  const bus = startProcess(context, "dbus", "dbus-daemon", ["--session", "--nofork", "--print-address=3"], {
     extraStdio: ["pipe"],
   });
   return new Promise((resolveAddress, reject) => {
@@ -62,13 +52,6 @@ export async function startSessionBus(world) {
   });
 }
 
-export async function closeWorld(world, { keep = false } = {}) {
-  for (const cleanup of world.cleanups.reverse()) await cleanup().catch(() => {});
-  for (const started of [...world.processes].reverse()) await stopProcess(started);
-  for (const home of world.homes) await killProcessesWithHome(home).catch(() => {});
-  if (!keep) rmSync(world.directory, { recursive: true, force: true });
-}
-
 // Lines of a growing log file, read afresh on every call.
 export const logLines = (file) => (existsSync(file) ? readFileSync(file, "utf8").split("\n").filter(Boolean) : []);
 
@@ -81,5 +64,3 @@ export function distribution(values) {
 
 export const describe = ({ min, median, max, count }) =>
   `min ${min.toFixed(1)} ms, median ${median.toFixed(1)} ms, max ${max.toFixed(1)} ms (${count} runs)`;
-
-export { waitFor };

@@ -45,7 +45,7 @@ wait_for_line() {
 }
 
 cc -O2 -o "$work/bare_window" bench/startup/bare_window.c $(pkg-config --cflags --libs webkit2gtk-4.1)
-cc -O2 -o "$work/paint_probe" bench/startup/paint_probe.c -lX11
+cc -O2 -I. -o "$work/paint_probe" bench/startup/paint_probe.c bench/common/window_look.c -lX11
 
 setsid Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
 xvfb_pid=$!

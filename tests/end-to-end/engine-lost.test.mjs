@@ -1,24 +1,20 @@
 // An engine that dies under a connected window: the screen keeps what it showed, says it cannot
 // connect, and recovers by itself once an engine answers again at the same address and token.
 import assert from "node:assert/strict";
-import { openAutomationSession } from "../window/harness/app.mjs";
 import { automationExecutable } from "../window/harness/context.mjs";
 import { waitFor } from "../window/harness/wait.mjs";
 import { endToEndTest } from "./support/world.mjs";
 import { installSignInBrowser } from "./support/sign-in-browser.mjs";
-import { isRunning, killEngine, processFacts, readDiscovery, startBundledEngine, waitForDiscovery } from "./support/engine.mjs";
-import { openStartPage, saveScreenshot, showsAccount, waitForConnectedSignedOut, waitForScreen } from "./support/setup-screen.mjs";
-import { signInThroughBrowser } from "./support/sign-in-flow.mjs";
+import { isRunning, killEngine, processFacts, readDiscovery, startBundledEngine } from "./support/engine.mjs";
+import { saveScreenshot, showsAccount, waitForScreen } from "./support/setup-screen.mjs";
+import { openSignedOutWindow, signInThroughBrowser } from "./support/sign-in-flow.mjs";
 
 const account = { name: "Grace Hopper", email: "grace@tindrel-test.invalid" };
 const alertTitle = "Could not connect to Tindrel";
 
 endToEndTest("a killed engine shows the alert under the last status, and an engine back at the same address clears it", async (context) => {
   const browser = installSignInBrowser(context, account);
-  const { session } = await openAutomationSession(context);
-  await openStartPage(session);
-  const first = await waitForDiscovery(context);
-  await waitForConnectedSignedOut(session, first.address);
+  const { session, discovery: first } = await openSignedOutWindow(context);
   await signInThroughBrowser(session, browser, account);
   const releaseVersion = processFacts(first.processId).commandLine[3];
 

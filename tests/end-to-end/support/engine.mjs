@@ -1,8 +1,8 @@
 // The engine as the desktop sees it: its discovery file in the private HOME, and its process,
 // found through the file's processId. A test that starts one itself starts the bundle's copy.
-import { existsSync, readFileSync, readdirSync, readlinkSync, realpathSync } from "node:fs";
+import { existsSync, readFileSync, readlinkSync, realpathSync } from "node:fs";
 import { join, dirname } from "node:path";
-import { startProcess, stopProcess } from "../../window/harness/processes.mjs";
+import { processesWithHome, startProcess, stopProcess } from "../../window/harness/processes.mjs";
 import { waitFor } from "../../window/harness/wait.mjs";
 
 export const discoveryPath = (context) => join(context.home.home, ".config", "Tindrel", "engine.json");
@@ -41,19 +41,13 @@ export function isRunning(pid) {
 // Processes of this test that run the given executable (the app under WebKitWebDriver is not our child).
 export function processesRunning(context, executable) {
   const wanted = realpathSync(executable);
-  const entry = `HOME=${context.home.home}`;
-  const found = [];
-  for (const name of readdirSync("/proc")) {
-    if (!/^\d+$/.test(name)) continue;
+  return processesWithHome(context.home.home).filter((pid) => {
     try {
-      if (readlinkSync(`/proc/${name}/exe`) !== wanted) continue;
-      if (!readFileSync(`/proc/${name}/environ`, "latin1").split("\0").includes(entry)) continue;
-      found.push(Number(name));
+      return readlinkSync(`/proc/${pid}/exe`) === wanted;
     } catch {
-      // Gone, or not ours.
+      return false; // Gone, or not ours.
     }
-  }
-  return found;
+  });
 }
 
 export async function killEngine(pid) {

@@ -16,6 +16,6 @@ export function endToEndTest(name, body, options) {
       });
       await body(context);
     },
-    { timeout: 90000, ...options },
+    { limit: 90000, ...options },
   );
 }
