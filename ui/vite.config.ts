@@ -46,7 +46,12 @@ export default defineConfig({
 		__TINDREL_BUILD_TYPE__: JSON.stringify(buildType())
 	},
 	build: {
-		reportCompressedSize: false
+		reportCompressedSize: false,
+		rolldownOptions: {
+			// runed (under bits-ui) leaves out the "sideEffects": false its modules qualify for (they only
+			// define functions and classes), so whole unused utilities stayed in the page.
+			treeshake: { moduleSideEffects: [{ test: /[\\/]node_modules[\\/]runed[\\/]/, sideEffects: false }] }
+		}
 	},
 	server: {
 		host: '127.0.0.1'

@@ -1,6 +1,7 @@
 // Build types, service environments and the values derived from them.
 // Host names are deployment values: deployment.json is their one source.
-import deployment from '../../deployment.json';
+// Named imports: only these reach the page, not the rest of the file (the updater's key).
+import { makerReverseDomain, updateHost, webHosts } from '../../deployment.json';
 
 export const buildTypes = Object.freeze(['development', 'production'] as const);
 export type BuildType = (typeof buildTypes)[number];
@@ -23,22 +24,22 @@ export const buildProfiles: Readonly<Record<BuildType, BuildProfile>> = Object.f
 	development: Object.freeze({
 		buildType: 'development',
 		productName: 'Tindrel Test Dev',
-		bundleIdentifier: `${deployment.makerReverseDomain}.desktop.dev`,
+		bundleIdentifier: `${makerReverseDomain}.desktop.dev`,
 		cliName: 'tindrel-dev',
 		dataDirectoryName: 'Tindrel Dev',
 		credentialService: 'Tindrel Test Dev',
 		deepLinkScheme: 'tindrel-dev',
-		updaterUrl: `https://${deployment.updateHost}/desktop-dev/latest.json`
+		updaterUrl: `https://${updateHost}/desktop-dev/latest.json`
 	}),
 	production: Object.freeze({
 		buildType: 'production',
 		productName: 'Tindrel Test',
-		bundleIdentifier: `${deployment.makerReverseDomain}.desktop`,
+		bundleIdentifier: `${makerReverseDomain}.desktop`,
 		cliName: 'tindrel',
 		dataDirectoryName: 'Tindrel',
 		credentialService: 'Tindrel Test',
 		deepLinkScheme: 'tindrel',
-		updaterUrl: `https://${deployment.updateHost}/desktop/latest.json`
+		updaterUrl: `https://${updateHost}/desktop/latest.json`
 	})
 });
 
@@ -104,9 +105,9 @@ export function resolveEnvironmentSettings<Table extends EnvironmentTable>(
 
 export const desktopSettings = Object.freeze({
 	ACCOUNT_API_URL: Object.freeze({
-		production: `https://${deployment.webHosts.production}/api/account`,
-		qa: `https://${deployment.webHosts.qa}/api/account`,
-		preview: `https://${deployment.webHosts.preview}/api/account`,
+		production: `https://${webHosts.production}/api/account`,
+		qa: `https://${webHosts.qa}/api/account`,
+		preview: `https://${webHosts.preview}/api/account`,
 		localhost: 'http://127.0.0.1:3000/api/account'
 	})
 });
