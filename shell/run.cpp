@@ -148,10 +148,8 @@ void run(std::vector<std::string> arguments) {
       run_on_context_thread<ApplicationContext>(construct_application_context);
   if (!constructed) exit_at_startup(constructed.error().text);
   if (!*constructed) {
-    exit_at_startup(
-        "Tindrel Desktop failed to start: the generated application context failed during "
-        "creation: " +
-        constructed->error().text);
+    exit_at_startup("The generated application context failed during creation: " +
+                    constructed->error().text);
   }
 
   auto* running = new RunningShell;

@@ -65,11 +65,10 @@ TEST(StartupFailure, an_unparsable_version_fails_the_context_with_status_101_and
   const std::string reason = tindrel::parse_semantic_version("not-a-version").error().text;
   Outcome outcome = run_program(BAD_VERSION_EXECUTABLE);
   EXPECT_EQ(outcome.status, 101);
-  EXPECT_EQ(
-      outcome.err,
-      "Tindrel Desktop failed to start: the generated application context failed during creation: "
-      "The configured version is unusable: " +
-          reason + "\n");
+  EXPECT_EQ(outcome.err,
+            "The generated application context failed during creation: "
+            "The configured version is unusable: " +
+                reason + "\n");
   EXPECT_EQ(outcome.out, "");
 }
 

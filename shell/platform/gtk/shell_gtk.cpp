@@ -137,6 +137,9 @@ class ShellGtk final : public Shell {
   static WebKitWebView* on_create_automation_view(WebKitAutomationSession*, gpointer data) {
     auto* self = static_cast<ShellGtk*>(data);
     const WindowOptions& options = *self->automation_window_;
+    // The view starts blank, where a driver expects a new session: a start page
+    // loading underneath the test's own first navigation would start an
+    // engine_connect of its own that races the test's.
     WebKitWebView* view =
         create_web_view(self->context_.get(), options.label, AutomationControl::controlled);
     GtkWindow* window = window_around(self->application_.get(), view, options);

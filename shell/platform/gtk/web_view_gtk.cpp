@@ -136,6 +136,18 @@ struct ViewBridge {
   WebKitWebView* view = nullptr;
 };
 
+// The content manager, and with it the bridge, may go while its view is still
+// being disposed: take the weak pointer back, or the view would clear it
+// inside the freed bridge.
+void forget_view_bridge(gpointer data, GClosure*) {
+  auto* bridge = static_cast<ViewBridge*>(data);
+  if (bridge->view) {
+    g_object_remove_weak_pointer(G_OBJECT(bridge->view),
+                                 reinterpret_cast<gpointer*>(&bridge->view));
+  }
+  delete bridge;
+}
+
 gboolean on_bridge_message(WebKitUserContentManager*, JSCValue* message,
                            WebKitScriptMessageReply* reply, gpointer data) {
   auto* bridge = static_cast<ViewBridge*>(data);
@@ -214,9 +226,8 @@ WebKitWebView* create_web_view(WebKitWebContext* context, const std::string& win
       manager.get(), content.bridge_channel.c_str(), nullptr);
   auto* bridge = new ViewBridge{&content, window_label};
   const std::string signal = "script-message-with-reply-received::" + content.bridge_channel;
-  g_signal_connect_data(
-      manager.get(), signal.c_str(), G_CALLBACK(on_bridge_message), bridge,
-      [](gpointer data, GClosure*) { delete static_cast<ViewBridge*>(data); }, GConnectFlags(0));
+  g_signal_connect_data(manager.get(), signal.c_str(), G_CALLBACK(on_bridge_message), bridge,
+                        forget_view_bridge, GConnectFlags(0));
 
   WebKitSettings* settings = webkit_settings_new();
   webkit_settings_set_enable_developer_extras(settings, content.developer_extras ? TRUE : FALSE);

@@ -1,7 +1,7 @@
 // Starting the app: the release build as a user would (under a session bus, we are its parent),
 // the automation build through a WebDriver session.
-import { writeFileSync, chmodSync, readFileSync, existsSync } from "node:fs";
-import { join } from "node:path";
+import { writeFileSync, chmodSync, readFileSync, existsSync, mkdirSync, copyFileSync } from "node:fs";
+import { join, dirname } from "node:path";
 import { startProcess } from "./processes.mjs";
 import { startWebDriver, newSession } from "./webdriver.mjs";
 import { waitFor } from "./wait.mjs";
@@ -13,8 +13,29 @@ function requireExecutable(path) {
 }
 
 // dbus-run-session ends with the app's own exit status.
-export function startReleaseApp(context, args = []) {
-  return startProcess(context, "app", "dbus-run-session", ["--", requireExecutable(releaseExecutable()), ...args]);
+export function startReleaseApp(context, { args = [], executable = releaseExecutable() } = {}) {
+  return startProcess(context, "app", "dbus-run-session", ["--", requireExecutable(executable), ...args]);
+}
+
+// A bundle of the release app in the test's folder whose engine runtime is a stand-in that only
+// notes its process id and sleeps: a launched engine that never comes up.
+export function bundleWithSilentEngine(context) {
+  const contents = join(context.directory, "Tindrel Test.app", "Contents");
+  const runtime = join(contents, "Resources", "desktop-runtime");
+  mkdirSync(join(contents, "MacOS"), { recursive: true });
+  mkdirSync(runtime, { recursive: true });
+  const released = requireExecutable(releaseExecutable());
+  const executable = join(contents, "MacOS", "tindrel-desktop");
+  copyFileSync(released, executable);
+  copyFileSync(join(dirname(dirname(released)), "Info.plist"), join(contents, "Info.plist"));
+  const started = join(context.directory, "engine-started");
+  writeFileSync(join(runtime, "node"), `#!/bin/sh\necho $$ > '${started}.new'\nmv '${started}.new' '${started}'\nexec sleep 600\n`);
+  chmodSync(join(runtime, "node"), 0o755);
+  return {
+    executable,
+    // The stand-in's process id once the app has launched it.
+    engineProcess: () => existsSync(started) && Number(readFileSync(started, "utf8")),
+  };
 }
 
 // WebKitWebDriver starts the app itself, so a small wrapper notes how the app ended.

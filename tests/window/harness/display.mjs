@@ -106,3 +106,8 @@ export async function waitUntilPainted(env, id, file, { timeout = 20000, minimum
     { timeout, interval: 150 },
   );
 }
+
+// Keys pressed on the keyboard (XTEST) with the window focused, as a user would type them.
+export async function pressKeys(env, id, keys) {
+  await run("xdotool", ["windowfocus", "--sync", id, "key", keys], { env });
+}
