@@ -1,14 +1,30 @@
 #!/usr/bin/env bash
 # The interface as the shell stores it: every file of the interface build Brotli-compressed at
 # quality 11, split into fonts and code, and what each dependency costs of the code.
-# Rebuilds ui/build (reproducibly, from the last commit's time) to learn which module went where.
+# Builds a commit's interface (reproducibly, from that commit's time) in a folder of its own, to
+# learn which module went where; the checkout's ui/build, which the app embeds and other work
+# reads, stays as it is.
+#   UI_SIZE_REVISION=REV    the commit to measure (default HEAD)
+#   UI_SIZE_WORKING_TREE=1  measure the working tree's ui/ instead, uncommitted changes and all
 set -euo pipefail
 cd "$(dirname "$0")/../.."
-export SOURCE_DATE_EPOCH="${SOURCE_DATE_EPOCH:-$(git log -1 --format=%ct 2>/dev/null || echo 0)}"
-sizes=$(mktemp -t ui-module-sizes.XXXXXX.json)
-trap 'rm -f "$sizes"' EXIT
-(cd ui && TINDREL_MODULE_SIZES="$sizes" npx vite build >/dev/null 2>&1) || {
-  echo "ui-size: the interface build failed (cd ui && npm run build)" >&2
+revision=${UI_SIZE_REVISION:-HEAD}
+export SOURCE_DATE_EPOCH="${SOURCE_DATE_EPOCH:-$(git log -1 --format=%ct "$revision" 2>/dev/null || echo 0)}"
+work=$(mktemp -d -t ui-size.XXXXXX)
+trap 'rm -rf "$work"' EXIT
+if [ -n "${UI_SIZE_WORKING_TREE:-}" ]; then
+  tar -c --exclude=ui/node_modules --exclude=ui/build --exclude=ui/.svelte-kit --exclude=ui/test-results \
+    ui deployment.json | tar -x -C "$work"
+  measured="working tree"
+else
+  git archive "$revision" ui deployment.json | tar -x -C "$work"
+  measured="commit $(git rev-parse --short "$revision")"
+fi
+ln -s "$PWD/ui/node_modules" "$work/ui/node_modules"
+(cd "$work/ui" && TINDREL_MODULE_SIZES="$work/module-sizes.json" npx vite build >"$work/build.log" 2>&1) || {
+  echo "ui-size: the interface build failed; its last lines:" >&2
+  tail -n 20 "$work/build.log" >&2
   exit 1
 }
-node bench/ui-size/measure.mjs ui/build "$sizes"
+echo "interface of the $measured"
+node bench/ui-size/measure.mjs "$work/ui/build" "$work/module-sizes.json"
