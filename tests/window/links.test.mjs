@@ -1,6 +1,7 @@
-// Real clicks on links: new-window links of the four handed-over kinds, and links clicked with
-// Control or Shift, go to the desktop's handler and the page stays; everything else, including
-// a Command-click, stays with the web view.
+// Real clicks on links: new-window links of the four handed-over kinds (also inside a shadow
+// tree), and links clicked with Control or Shift, go to the desktop's handler and the page stays;
+// everything else, including a Command- or Option-click and a click the page cancelled, stays
+// with the web view.
 import assert from "node:assert/strict";
 import { windowTest, origin } from "./harness/context.mjs";
 import { openAutomationSession } from "./harness/app.mjs";
@@ -18,11 +19,15 @@ windowTest("a _blank (or Control- or Shift-clicked) link of http, https, mailto 
 
   // The link that must stay with the web view goes first: when the handed-over ones have all
   // been recorded, it would have been too.
-  const [control, shift, meta] = ["\uE009", "\uE008", "\uE03D"];
-  const modifierNames = { [control]: "ctrlKey", [shift]: "shiftKey", [meta]: "metaKey" };
+  const [control, shift, meta, alt] = ["\uE009", "\uE008", "\uE03D", "\uE00A"];
+  const modifierNames = { [control]: "ctrlKey", [shift]: "shiftKey", [meta]: "metaKey", [alt]: "altKey" };
+  // `link` is the anchor the page sees the click on; `click` the element clicked, when another.
   const cases = [
     { link: "#blank-own-origin", handedOver: null },
     { link: "#blank-https-meta", modifiers: [meta], handedOver: null },
+    { link: "#blank-https-alt", modifiers: [alt], handedOver: null },
+    { link: "#blank-https-cancelled", handedOver: null },
+    { link: "#shadow-https", click: "#shadow-host", handedOver: `https://127.0.0.1:${server.port}/shadow-https` },
     { link: "#blank-https", handedOver: `https://127.0.0.1:${server.port}/blank-https` },
     { link: "#blank-http", handedOver: `http://127.0.0.1:${server.port}/blank-http` },
     { link: "#blank-mailto", handedOver: "mailto:someone@tindrel-test.invalid" },
@@ -30,8 +35,8 @@ windowTest("a _blank (or Control- or Shift-clicked) link of http, https, mailto 
     { link: "#plain-https-control", modifiers: [control], handedOver: `https://127.0.0.1:${server.port}/plain-https-control` },
     { link: "#plain-https-shift", modifiers: [shift], handedOver: `https://127.0.0.1:${server.port}/plain-https-shift` },
   ];
-  for (const { link, modifiers, handedOver } of cases) {
-    const element = await session.find(link);
+  for (const { link, click, modifiers, handedOver } of cases) {
+    const element = await session.find(click ?? link);
     await (modifiers ? session.clickWith(element, modifiers) : session.click(element));
     const seen = await session.execute("return window.clicksSeen.at(-1) ?? null");
     assert.deepEqual(
