@@ -9,9 +9,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <asio/co_spawn.hpp>
-#include <asio/detached.hpp>
-#include <asio/io_context.hpp>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -25,6 +22,7 @@
 #include "shell/engine/engine_connect.h"
 #include "shell/engine/engine_responds.h"
 #include "shell/engine/read_discovery.h"
+#include "shell/engine/tests/run_to_end.h"
 
 namespace fs = std::filesystem;
 using namespace tindrel;
@@ -49,16 +47,6 @@ double median(std::vector<double> values) {
   std::sort(values.begin(), values.end());
   size_t n = values.size();
   return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
-
-Result<EngineConnection> run_connect(asio::awaitable<Result<EngineConnection>> work) {
-  asio::io_context io;
-  std::optional<Result<EngineConnection>> out;
-  asio::co_spawn(
-      io, [&]() -> asio::awaitable<void> { out.emplace(co_await std::move(work)); },
-      asio::detached);
-  io.run();
-  return std::move(*out);
 }
 
 std::size_t keep_body(char*, std::size_t size, std::size_t count, void*) { return size * count; }
@@ -172,7 +160,7 @@ int main(int argc, char** argv) {
     std::vector<double> connect_times, get_times;
     for (int i = 0; i < samples + 20; ++i) {
       auto start = Clock::now();
-      auto connected = run_connect(engine_connect(app));
+      auto connected = testing::run_to_end(engine_connect(app));
       double connect_ms = milliseconds_since(start);
       start = Clock::now();
       bool got = raw_get(url, record->token);
@@ -209,7 +197,7 @@ int main(int argc, char** argv) {
       fs::remove(log);
       LaunchRecord launches;
       double started = wall_ms();
-      auto connected = run_connect(connect_with(engine_steps(app, launches)));
+      auto connected = testing::run_to_end(connect_with(engine_steps(app, launches)));
       double reply_ms = wall_ms() - started;
       auto starts = log_events(log, "start");
       auto written = log_events(log, "discovery");
