@@ -1,7 +1,7 @@
 // A benchmark runs as one end-to-end test, so it has the same world as the tests: the harness's
 // folder, X server, private HOME with XDG_CONFIG_HOME unset, and a teardown that leaves no process
 // behind and shows the logs when it fails. Rounds that need a HOME of their own get one inside it.
-import { cpSync, existsSync, readFileSync } from "node:fs";
+import { cpSync, existsSync, lstatSync, readFileSync } from "node:fs";
 import { join } from "node:path";
 import { endToEndTest } from "../../tests/end-to-end/support/world.mjs";
 import { makeHome } from "../../tests/window/harness/home.mjs";
@@ -15,7 +15,9 @@ export function benchmark(name, body, { limit }) {
       await body(context);
       if (process.env.KEEP) {
         const kept = `${context.directory}-kept`;
-        cpSync(context.directory, kept, { recursive: true });
+        // Files and folders only: the run's sockets cannot be copied, and are no use afterwards.
+        const plain = (path) => lstatSync(path).isFile() || lstatSync(path).isDirectory();
+        cpSync(context.directory, kept, { recursive: true, filter: plain });
         console.log(`  (the run's folder is kept in ${kept})`);
       }
     },
