@@ -2,21 +2,10 @@ import { render } from '@testing-library/svelte';
 import { afterEach, expect, it, vi } from 'vitest';
 import type { EngineClient } from '$engine/client';
 import { getEngineClient } from '$engine/connection';
+import { productionSettings as settings } from '../../tests/setup/sample-records';
 import SetupScreen from './SetupScreen.svelte';
 
 vi.mock('$engine/connection', () => ({ getEngineClient: vi.fn() }));
-
-const settings = {
-	buildType: 'production',
-	environment: 'production',
-	availableEnvironments: ['production'],
-	shared: {
-		WEBSITE_URL: 'https://tindrel.example',
-		AGENT_API_URL: 'https://api.tindrel.example',
-		AGENT_RELEASE_URL: 'https://releases.tindrel.example',
-		AGENT_RELEASE_PUBLIC_KEY: 'key'
-	}
-};
 
 afterEach(() => {
 	document.title = '';

@@ -1,6 +1,8 @@
 import type { Locator, Page } from '@playwright/test';
 import { pendingAction, result, type ScriptedEngine, type ScriptedReply } from './engines';
+import { colour as computedColour } from '../pages/fixtures';
 import { bridgeCalls, expect, openScreen, openedUrls, screenshotPath, test } from './screen';
+import { productionSettings as settings } from './sample-records';
 
 const signIn = (page: Page) => page.getByRole('button', { name: 'Sign in', exact: true });
 const returnToSignIn = (page: Page) => page.getByRole('button', { name: 'Return to sign in' });
@@ -42,17 +44,6 @@ async function expectCutOnOneLine(text: Locator) {
 }
 
 const signedOut = { phase: 'signed-out', account: null, pendingActions: [] };
-const settings = {
-	buildType: 'production',
-	environment: 'production',
-	availableEnvironments: ['production'],
-	shared: {
-		WEBSITE_URL: 'https://tindrel.example',
-		AGENT_API_URL: 'https://api.tindrel.example',
-		AGENT_RELEASE_URL: 'https://releases.tindrel.example',
-		AGENT_RELEASE_PUBLIC_KEY: 'key'
-	}
-};
 const failing = (message: string) => (): ScriptedReply => ({ status: 500, body: { error: message } });
 
 test.describe('with the reference engine', () => {
@@ -447,15 +438,7 @@ test('sizes, spacing and colours as drawn, for the tabs and the signed-in card',
 			const computed = getComputedStyle(element);
 			return wanted.map((name) => computed.getPropertyValue(name));
 		}, names);
-	const tokenColour = (expression: string) =>
-		page.evaluate((value) => {
-			const probe = document.createElement('div');
-			probe.style.color = value;
-			document.body.append(probe);
-			const result = getComputedStyle(probe).color;
-			probe.remove();
-			return result;
-		}, expression);
+	const tokenColour = (expression: string) => computedColour(page, expression);
 
 	const main = page.getByRole('main');
 	expect(await box(main)).toMatchObject({ x: 128, width: 768 });
