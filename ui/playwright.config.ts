@@ -4,7 +4,7 @@ import { chromiumArgs, chromiumPath } from './tests/chromium.ts';
 // The page tests (the frame's and each screen's) drive the built interface (npm run build first), served as the shell serves it.
 export default defineConfig({
 	testDir: 'tests',
-	testMatch: ['pages/*.spec.ts', 'setup/*.spec.ts'],
+	testMatch: ['pages/*.page.ts', 'setup/*.page.ts'],
 	outputDir: 'test-results/pages',
 	globalSetup: './tests/pages/global-setup.ts',
 	fullyParallel: true,
