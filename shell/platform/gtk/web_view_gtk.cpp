@@ -43,12 +43,22 @@ std::string encoded_path_of(const char* uri) {
   return path;
 }
 
-void finish_with(WebKitURISchemeRequest* request, const SchemeResponse& answer) {
-  GBytes* bytes = g_bytes_new(answer.body.data(), answer.body.size());
+// The stream takes the decoded body over instead of copying it: every request
+// decodes anew, so one copy per request is all the work there should be.
+GBytes* bytes_taking(std::string body) {
+  auto* owned = new std::string(std::move(body));
+  return g_bytes_new_with_free_func(
+      owned->data(), owned->size(), [](gpointer data) { delete static_cast<std::string*>(data); },
+      owned);
+}
+
+void finish_with(WebKitURISchemeRequest* request, SchemeResponse answer) {
+  const auto length = static_cast<gint64>(answer.body.size());
+  GBytes* bytes = bytes_taking(std::move(answer.body));
   GObjectPtr<GInputStream> stream(g_memory_input_stream_new_from_bytes(bytes));
   g_bytes_unref(bytes);
   GObjectPtr<WebKitURISchemeResponse> response(
-      webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(answer.body.size())));
+      webkit_uri_scheme_response_new(stream.get(), length));
   webkit_uri_scheme_response_set_status(response.get(), answer.status, nullptr);
   // The headers carry the type as well: set_content_type alone leaves the
   // page's view of the Content-Type header empty.
@@ -77,7 +87,7 @@ void on_scheme_request(WebKitURISchemeRequest* request, gpointer data) {
       answer = SchemeResponse{500, "text/plain; charset=utf-8", std::nullopt, "Internal Error"};
     }
   }
-  finish_with(request, answer);
+  finish_with(request, std::move(answer));
 }
 
 // Replies travel back to the main loop whatever thread completes them. The
