@@ -8,7 +8,7 @@
 
 #include "shell/config/configuration.h"
 #include "shell/embedded/embedded_files.h"
-#include "shell/result.h"
+#include "shell/base/result.h"
 
 namespace tindrel {
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "shell/platform/platform.h"
-#include "shell/result.h"
+#include "shell/base/result.h"
 
 namespace tindrel {
 

@@ -8,7 +8,7 @@
 #include <functional>
 #include <string>
 
-#include "shell/app_handle.h"
+#include "shell/base/app_handle.h"
 #include "shell/async/run_time.h"
 #include "shell/command_dispatch.h"
 

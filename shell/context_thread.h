@@ -8,7 +8,7 @@
 #include <functional>
 #include <optional>
 
-#include "shell/result.h"
+#include "shell/base/result.h"
 
 namespace tindrel {
 

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "shell/app_handle.h"
-#include "shell/result.h"
+#include "shell/base/app_handle.h"
+#include "shell/base/result.h"
 
 namespace tindrel {
 

@@ -4,7 +4,7 @@
 
 #include <functional>
 
-#include "shell/app_handle.h"
+#include "shell/base/app_handle.h"
 #include "shell/async/run_time.h"
 
 namespace tindrel {

@@ -3,7 +3,7 @@
 #include <string_view>
 
 #include "shell/command_dispatch.h"
-#include "shell/result.h"
+#include "shell/base/result.h"
 
 namespace tindrel {
 

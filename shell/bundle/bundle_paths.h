@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <optional>
 
-#include "shell/result.h"
+#include "shell/base/result.h"
 
 namespace tindrel {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "shell/result.h"
+#include "shell/base/result.h"
 
 namespace tindrel {
 

@@ -12,7 +12,7 @@
 
 #include "shell/config/semantic_version.h"
 #include "shell/config/url.h"
-#include "shell/result.h"
+#include "shell/base/result.h"
 
 namespace tindrel {
 

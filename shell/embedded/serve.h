@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "shell/embedded/embedded_files.h"
-#include "shell/result.h"
+#include "shell/base/result.h"
 
 namespace tindrel {
 

@@ -8,10 +8,10 @@
 #include <functional>
 #include <optional>
 
-#include "shell/app_handle.h"
+#include "shell/base/app_handle.h"
 #include "shell/engine/engine_connection.h"
 #include "shell/engine/launch_record.h"
-#include "shell/result.h"
+#include "shell/base/result.h"
 
 namespace tindrel::engine {
 

@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "shell/engine/engine_connection.h"
-#include "shell/result.h"
+#include "shell/base/result.h"
 
 namespace tindrel::engine {
 

@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <string>
 
-#include "shell/result.h"
+#include "shell/base/result.h"
 
 namespace tindrel::engine {
 

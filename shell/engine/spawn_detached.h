@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/result.h"
+#include "shell/base/result.h"
 
 namespace tindrel::engine {
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "shell/app_handle.h"
-#include "shell/result.h"
+#include "shell/base/app_handle.h"
+#include "shell/base/result.h"
 
 namespace tindrel::engine {
 

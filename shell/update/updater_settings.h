@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "shell/config/url.h"
-#include "shell/result.h"
+#include "shell/base/result.h"
 
 namespace tindrel {
 

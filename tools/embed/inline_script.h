@@ -3,7 +3,7 @@
 #include <optional>
 #include <string_view>
 
-#include "shell/result.h"
+#include "shell/base/result.h"
 
 namespace tindrel::embed {
 

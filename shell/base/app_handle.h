@@ -7,7 +7,7 @@
 #include <functional>
 #include <string>
 
-#include "result.h"
+#include "shell/base/result.h"
 
 namespace tindrel {
 
