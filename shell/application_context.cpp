@@ -1,7 +1,7 @@
 #include "shell/application_context.h"
 
 #include "shell/config/window_icon.h"
-#include "shell/embedded/permissions.h"
+#include "shell/commands/grant_table.h"
 
 namespace tindrel {
 
@@ -14,7 +14,7 @@ Result<ApplicationContext> construct_application_context() {
       .package = std::move(package).value(),
       .files = &embedded_files(),
       .window_icon = default_window_icon_rgba(),
-      .granted_commands = granted_commands(),
+      .granted_commands = commands::granted_commands(),
   };
 }
 

@@ -7,20 +7,18 @@
 #include "shell/application_context.h"
 #include "shell/async/run_time.h"
 #include "shell/bundle/bundle_paths.h"
-#include "shell/command_dispatch.h"
-#include "shell/command_handler.h"
+#include "shell/commands/application_command.h"
+#include "shell/commands/dispatch.h"
+#include "shell/commands/facilities/facilities.h"
+#include "shell/commands/page_start_script.h"
+#include "shell/commands/permission_check.h"
 #include "shell/config/window_icon.h"
 #include "shell/context_thread.h"
-#include "shell/embedded/permissions.h"
-#include "shell/engine_command.h"
-#include "shell/facilities.h"
-#include "shell/page_start_script.h"
 #include "shell/platform/platform.h"
 #include "shell/restart.h"
 #include "shell/scheme_responder.h"
 #include "shell/setup_hook.h"
 #include "shell/startup_failure.h"
-#include "shell/updater_facility.h"
 #include "shell/window_options.h"
 
 namespace tindrel {
@@ -36,7 +34,7 @@ struct RunningShell {
   std::unique_ptr<platform::Shell> shell;
   std::unique_ptr<async::RunTime> run_time;
   AppHandle app;
-  CommandRoutes routes;
+  commands::CommandRoutes routes;
 };
 
 platform::Automation automation_from(const std::vector<std::string>& arguments) {
@@ -69,9 +67,9 @@ platform::WebContent web_content(const RunningShell& running) {
   const Configuration& configuration = *running.context->configuration;
   platform::WebContent content;
   content.scheme = std::string(own_scheme);
-  content.own_origin = std::string(own_origin);
-  content.page_start_script = page_start_script(running.routes.bridge_key);
-  content.bridge_channel = std::string(bridge_channel);
+  content.own_origin = std::string(commands::own_origin);
+  content.page_start_script = commands::page_start_script(running.routes.bridge_key);
+  content.bridge_channel = std::string(commands::bridge_channel);
   content.data_identifier = configuration.identity.identifier;
   content.developer_extras = false;
   const ApplicationContext* context = running.context;
@@ -79,10 +77,10 @@ platform::WebContent web_content(const RunningShell& running) {
     return respond_to_request(*context->files, path,
                               context->configuration->security.content_security_policy);
   };
-  const CommandRoutes* routes = &running.routes;
+  const commands::CommandRoutes* routes = &running.routes;
   content.bridge_handler = [routes](platform::BridgeMessage message,
                                     std::shared_ptr<platform::BridgeReply> reply) {
-    dispatch_command(*routes, message, std::move(reply));
+    commands::dispatch_command(*routes, message, std::move(reply));
   };
   return content;
 }
@@ -103,25 +101,27 @@ Result<void> build(RunningShell& running, const std::vector<std::string>& argume
   running.shell->install_standard_menu(
       platform::MenuOptions{configuration.identity.product_name, running.app.version});
 
-  running.routes.facilities = shell_facilities(AppFacts{
-      .name = context.package.name,
-      .version = running.app.version,
-      .identifier = configuration.identity.identifier,
-      .bundle_type = "app",
-      .shell_version = TINDREL_SHELL_VERSION,
+  Result<commands::FacilityRegistry> facilities = commands::shell_facilities({
+      .app =
+          {
+              .name = context.package.name,
+              .version = running.app.version,
+              .identifier = configuration.identity.identifier,
+              .bundle_type = "app",
+              .shell_version = TINDREL_SHELL_VERSION,
+          },
+      .open_url = platform::open_url,
+      .updater_section = configuration.updater_section,
   });
-  running.routes.bridge_key = new_bridge_key();
+  if (!facilities) return facilities.error();
+  running.routes.facilities = std::move(facilities).value();
+  running.routes.bridge_key = commands::new_bridge_key();
   running.routes.application_commands =
-      [commands = ApplicationCommands{running.app, running.run_time.get(), engine_connect_reply}](
-          const std::string& name, const CommandReply& reply) {
-        return handle_application_command(commands, name, reply);
+      [application = commands::ApplicationCommands{running.app, running.run_time.get()}](
+          const std::string& name, const commands::CommandReply& reply) {
+        return commands::handle_application_command(application, name, reply);
       };
   running.shell->set_web_content(web_content(running));
-
-  running.routes.facilities.push_back(opener_facility(platform::open_url));
-  Result<Facility> updater = updater_facility(configuration.updater_section);
-  if (!updater) return updater.error();
-  running.routes.facilities.push_back(std::move(updater).value());
   return Done{};
 }
 
@@ -130,7 +130,7 @@ Result<void> create_configured_windows(RunningShell& running, platform::Automati
   for (const WindowConfig& window : context.configuration->windows) {
     if (!window.create) continue;
     platform::WindowOptions options =
-        window_options(window, own_origin, context.window_icon, kDefaultWindowIconSize);
+        window_options(window, commands::own_origin, context.window_icon, kDefaultWindowIconSize);
     if (automation == platform::Automation::on) {
       // The test driver asks for the window's web views itself.
       running.shell->allow_automation(options);

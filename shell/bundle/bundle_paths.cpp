@@ -1,23 +1,10 @@
 #include "shell/bundle/bundle_paths.h"
 
-#include <cerrno>
-#include <cstring>
-#include <fstream>
-#include <sstream>
-
 #include "shell/bundle/info_plist.h"
+#include "shell/system/read_whole_file.h"
 
 namespace tindrel {
 namespace {
-
-Result<std::string> read_whole_file(const std::filesystem::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file) return fail("Could not read " + path.string() + ": " + std::strerror(errno));
-  std::ostringstream text;
-  text << file.rdbuf();
-  if (file.bad()) return fail("Could not read " + path.string() + ": " + std::strerror(errno));
-  return text.str();
-}
 
 bool is_plain_file_name(const std::string& name) {
   return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos &&
@@ -43,7 +30,7 @@ Result<std::filesystem::path> restart_executable_for(
     const std::filesystem::path& running_executable) {
   std::optional<std::filesystem::path> plist_path = enclosing_bundle_info_plist(running_executable);
   if (!plist_path) return running_executable;
-  Result<std::string> xml = read_whole_file(*plist_path);
+  Result<std::string> xml = system::read_whole_file(*plist_path);
   if (!xml) return xml.error();
   Result<std::string> name = info_plist_string(*xml, "CFBundleExecutable");
   if (!name) return fail_with("Could not read " + plist_path->string(), name.error());

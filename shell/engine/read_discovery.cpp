@@ -6,7 +6,7 @@
 #include <optional>
 
 #include "shell/engine/discovery_path.h"
-#include "shell/engine/read_whole_file.h"
+#include "shell/system/read_whole_file.h"
 
 namespace tindrel::engine {
 namespace {
@@ -172,7 +172,7 @@ tindrel::Result<EngineConnection> parse_discovery(std::string_view bytes) {
 }
 
 tindrel::Result<EngineConnection> read_discovery_file(const std::filesystem::path& path) {
-  auto bytes = read_whole_file(path);
+  auto bytes = system::read_whole_file(path);
   if (!bytes) return bytes.error();
   return parse_discovery(*bytes);
 }

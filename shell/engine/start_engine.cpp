@@ -1,6 +1,6 @@
 #include "shell/engine/start_engine.h"
 
-#include "shell/engine/spawn_detached.h"
+#include "shell/system/spawn_detached.h"
 
 namespace tindrel::engine {
 
@@ -19,7 +19,7 @@ tindrel::Result<void> start_engine(const tindrel::AppHandle& app) {
   if (!resources) return tindrel::fail_with("Could not find Desktop resources", resources.error());
 
   EngineCommand command = engine_command(*resources, app.version);
-  auto started = spawn_detached(command.runtime, command.arguments);
+  auto started = system::spawn_detached(command.runtime, command.arguments);
   if (!started) return tindrel::fail_with("Tindrel Engine did not start", started.error());
   return tindrel::Done{};
 }

@@ -1,0 +1,35 @@
+#pragma once
+
+// The application's own commands. There is one, "engine_connect"; it runs as
+// its own task on the run time and answers the page from the main thread.
+
+#include <asio/awaitable.hpp>
+
+#include <functional>
+#include <string>
+
+#include "shell/async/run_time.h"
+#include "shell/base/app_handle.h"
+#include "shell/commands/command_reply.h"
+
+namespace tindrel::commands {
+
+inline constexpr std::string_view engine_connect_command = "engine_connect";
+
+// The JSON text of the connection, or the failure text.
+using EngineConnectTask = std::function<asio::awaitable<Result<std::string>>(AppHandle app)>;
+
+// engine_connect with its connection written out as the page's JSON reply.
+asio::awaitable<Result<std::string>> engine_connect_reply(AppHandle app);
+
+struct ApplicationCommands {
+  AppHandle app;
+  async::RunTime* run_time;
+  EngineConnectTask engine_connect = engine_connect_reply;
+};
+
+// Only compares the name and starts the task: nothing else on the main thread.
+bool handle_application_command(const ApplicationCommands& commands, const std::string& name,
+                                const CommandReply& reply);
+
+}  // namespace tindrel::commands

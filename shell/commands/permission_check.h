@@ -1,0 +1,38 @@
+#pragma once
+
+// What the pages may ask of the shell. Every command, the application's own
+// included, is answered only for window "main" on the app's own origin.
+
+#include <nlohmann/json.hpp>
+
+#include <string>
+#include <string_view>
+
+#include "shell/base/result.h"
+#include "shell/commands/command_name.h"
+#include "shell/commands/facility.h"
+
+namespace tindrel::commands {
+
+constexpr std::string_view own_origin = "tindrel-desktop://localhost";
+constexpr std::string_view main_window_label = "main";
+
+struct CommandCall {
+  CommandName name;
+  // Label of the window whose page made the call.
+  std::string_view window_label;
+  // Origin of the calling page, "scheme://host[:port]" (see page_origin).
+  std::string_view origin;
+  const nlohmann::json& arguments;
+};
+
+// Allowed, or refused with the text the page receives:
+// "Command {name} not allowed by ACL", "plugin {facility} not found" or the
+// facility's own scope refusal.
+Result<void> check_command(const FacilityRegistry& registry, const CommandCall& call);
+
+// "scheme://authority" of a page URL, for CommandCall::origin; empty when the
+// URL has no "://".
+std::string page_origin(std::string_view page_url);
+
+}  // namespace tindrel::commands

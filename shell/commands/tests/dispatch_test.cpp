@@ -1,0 +1,181 @@
+#include "shell/commands/dispatch.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "shell/commands/facilities/facilities.h"
+#include "shell/commands/tests/recorded_reply.h"
+
+namespace tindrel::commands {
+namespace {
+
+using tindrel::testing::Answer;
+using tindrel::testing::RecordedReply;
+
+constexpr const char* own_page = "tindrel-desktop://localhost/";
+
+constexpr const char* key = "0123456789abcdef";
+
+std::string message(std::string_view name, const nlohmann::json& args = nlohmann::json::object(),
+                    std::string_view with_key = key) {
+  return nlohmann::json{{"name", name}, {"args", args}, {"key", with_key}}.dump();
+}
+
+std::string text(std::string_view value) { return nlohmann::json(value).dump(); }
+
+// The shell's routes with the opener and the application commands recorded
+// instead of run.
+struct Routes {
+  std::vector<std::string> opened;
+  std::vector<std::string> application_calls;
+  CommandRoutes routes;
+
+  Routes() {
+    routes.facilities.add(app_facility(AppFacts{"Tindrel Test", "0.1.0-build.7+569be990e358",
+                                                "invalid.tindrel-test.desktop", "app", "0.1.0"}));
+    routes.facilities.add(window_facility());
+    routes.facilities.add(opener_facility([this](const std::string& url) -> Result<void> {
+      opened.push_back(url);
+      if (url.find("unhandled") != std::string::npos)
+        return fail("No application handles this address.");
+      return Done{};
+    }));
+    routes.facilities.add(Facility{.name = "updater"});
+    routes.bridge_key = key;
+    routes.application_commands = [this](const std::string& name, const CommandReply& reply) {
+      application_calls.push_back(name);
+      if (name != "engine_connect") return false;
+      reply->resolve("{}");
+      return true;
+    };
+  }
+
+  Answer dispatch(std::string text, std::string label = "main", std::string uri = own_page) {
+    auto reply = std::make_shared<RecordedReply>();
+    dispatch_command(
+        routes, platform::BridgeMessage{std::move(text), std::move(label), std::move(uri)}, reply);
+    EXPECT_EQ(reply->answers(), 1);
+    return reply->answer().value_or(Answer{false, "no answer"});
+  }
+};
+
+struct Case {
+  const char* what;
+  std::string message;
+  std::string label;
+  std::string page_uri;
+  Answer expected;
+};
+
+TEST(CommandDispatch, answers_each_call_with_the_text_the_page_receives) {
+  const std::vector<Case> cases = {
+      {"a page of another origin may not connect",
+       message("engine_connect"),
+       "main",
+       "https://example.com/",
+       {false, text("Command engine_connect not allowed by ACL")}},
+      {"another window may not open urls",
+       message("plugin:opener|open_url", {{"url", "https://a.example/"}}),
+       "other",
+       own_page,
+       {false, text("Command plugin:opener|open_url not allowed by ACL")}},
+      {"a look-alike host is another origin",
+       message("plugin:app|version"),
+       "main",
+       "tindrel-desktop://localhost.example/",
+       {false, text("Command plugin:app|version not allowed by ACL")}},
+      {"the updater's commands are not granted",
+       message("plugin:updater|check"),
+       "main",
+       own_page,
+       {false, text("Command plugin:updater|check not allowed by ACL")}},
+      {"letter case matters",
+       message("Engine_connect"),
+       "main",
+       own_page,
+       {false, text("Command Engine_connect not found")}},
+      {"a trailing space matters",
+       message("engine_connect "),
+       "main",
+       own_page,
+       {false, text("Command engine_connect  not found")}},
+      {"a granted command of an absent facility",
+       message("plugin:tray|new"),
+       "main",
+       own_page,
+       {false, text("plugin tray not found")}},
+      {"a granted command the shell does not implement",
+       message("plugin:window|title"),
+       "main",
+       own_page,
+       {false, text("Command plugin:window|title not found")}},
+      {"the app facility answers from the configuration",
+       message("plugin:app|version"),
+       "main",
+       "tindrel-desktop://localhost/settings/development",
+       {true, text("0.1.0-build.7+569be990e358")}},
+      {"a local file is outside the opener's scope",
+       message("plugin:opener|open_url", {{"url", "file:///etc/passwd"}}),
+       "main",
+       own_page,
+       {false, text("Not allowed to open url file:///etc/passwd")}},
+      {"the desktop's refusal reaches the page",
+       message("plugin:opener|open_url", {{"url", "https://unhandled.example/"}}),
+       "main",
+       own_page,
+       {false, text("No application handles this address.")}},
+      {"a page without the page-start script's key is not ours, whatever its address",
+       message("engine_connect", nlohmann::json::object(), "guessed"),
+       "main",
+       own_page,
+       {false, text("Command engine_connect not allowed by ACL")}},
+      {"an unkeyed facility call is refused too",
+       R"({"name":"plugin:app|version","args":{}})",
+       "main",
+       own_page,
+       {false, text("Command plugin:app|version not allowed by ACL")}},
+      {"a message that is no command",
+       "not json",
+       "main",
+       own_page,
+       {false, text("The command message is malformed.")}},
+      {"a name that is no text",
+       R"({"name":7,"args":{}})",
+       "main",
+       own_page,
+       {false, text("The command message is malformed.")}},
+  };
+  for (const Case& c : cases) {
+    Routes routes;
+    EXPECT_EQ(routes.dispatch(c.message, c.label, c.page_uri), c.expected) << c.what;
+  }
+}
+
+TEST(CommandDispatch, refused_calls_never_reach_a_handler) {
+  Routes routes;
+  routes.dispatch(message("engine_connect"), "main", "https://example.com/");
+  routes.dispatch(message("engine_connect", nlohmann::json::object(), ""));
+  routes.dispatch(message("plugin:opener|open_url", {{"url", "file:///etc/passwd"}}));
+  routes.dispatch(message("plugin:opener|open_url", {{"url", "https://a.example/"}}), "other");
+  EXPECT_TRUE(routes.opened.empty());
+  EXPECT_TRUE(routes.application_calls.empty());
+}
+
+TEST(CommandDispatch, allowed_calls_reach_their_handler_with_what_the_page_sent) {
+  Routes routes;
+  EXPECT_EQ(
+      routes.dispatch(message("plugin:opener|open_url", {{"url", "mailto:someone@example.com"}})),
+      (Answer{true, "null"}));
+  EXPECT_EQ(routes.opened, std::vector<std::string>{"mailto:someone@example.com"});
+
+  EXPECT_EQ(routes.dispatch(R"({"name":"engine_connect","key":"0123456789abcdef"})"),
+            (Answer{true, "{}"}));
+  EXPECT_EQ(routes.dispatch(message("ENGINE_CONNECT")),
+            (Answer{false, text("Command ENGINE_CONNECT not found")}));
+  EXPECT_EQ(routes.application_calls,
+            (std::vector<std::string>{"engine_connect", "ENGINE_CONNECT"}));
+}
+
+}  // namespace
+}  // namespace tindrel::commands
