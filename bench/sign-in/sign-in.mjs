@@ -6,7 +6,6 @@
 // CLOCK_REALTIME in their processes; all are milliseconds since the epoch.
 import { setTimeout as delay } from "node:timers/promises";
 import { installSignInBrowser } from "../../tests/end-to-end/support/sign-in-browser.mjs";
-import { readDiscovery } from "../../tests/end-to-end/support/engine.mjs";
 import { clickButton, isSignedOutLayout, waitForScreen } from "../../tests/end-to-end/support/setup-screen.mjs";
 import { openSignedOutWindow } from "../../tests/end-to-end/support/sign-in-flow.mjs";
 import { waitFor } from "../../tests/window/harness/wait.mjs";
@@ -63,8 +62,14 @@ benchmark(
       toHandler.push(handed.at - clickedAt);
       toConnected.push(connectedAt - approving.at);
 
-      // Back to the start for the next round, the way a user signs out: the engine's own page.
-      const signedOut = await fetch(`${readDiscovery(context).address}/sign-out`, { method: "POST" });
+      // Back to the start for the next round, the way a user signs out: the page the sign-in linked to.
+      const approved = await waitFor("the signed-in page", () =>
+        browser.steps().find((s) => s.step === "approved" && s.at >= approving.at),
+      );
+      const signedOut = await fetch(approved.signOut, {
+        method: "POST",
+        headers: { origin: new URL(approved.signOut).origin },
+      });
       if (signedOut.status !== 200) throw new Error(`Signing out answered ${signedOut.status}`);
       await waitForScreen(session, "the signed-out layout", (s) => isSignedOutLayout(s) && !s.alert);
     }

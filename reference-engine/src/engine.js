@@ -52,14 +52,15 @@ export function createEngine({ address, buildType, statePath, state, sharedSetti
     };
   }
 
-  function persist(next) {
+  // Members not named in `changes` are kept as they are.
+  function persist(changes) {
+    const next = { ...state, ...changes };
     try {
       saveState(statePath, next);
     } catch (error) {
       throw new OperationError(500, `Tindrel Engine could not save its state: ${error.message}`);
     }
-    state.environment = next.environment;
-    state.account = next.account;
+    Object.assign(state, next);
   }
 
   function startSignIn() {
@@ -144,17 +145,23 @@ export function createEngine({ address, buildType, statePath, state, sharedSetti
       if (!trimmedName) return { problem: 'Enter your name.' };
       if (!isEmailAddress(trimmedEmail)) return { problem: 'Enter a valid e-mail address.' };
       const account = { id: accountIdFor(trimmedEmail), name: trimmedName, email: trimmedEmail };
-      persist({ environment: state.environment, account });
+      // The page shown next links to signing out with an id of its own, which a new sign-in replaces.
+      const signOutId = crypto.randomUUID();
+      persist({ account, signOutId });
       signIn = null;
-      return { account: { ...account } };
+      return { account: { ...account }, signOutId };
     },
 
-    signOut() {
-      persist({ environment: state.environment, account: null });
+    /** The signed-in account when `id` is its current sign-out id, or null. */
+    signOutAccount(id) {
+      return state.account && state.signOutId && id === state.signOutId ? { ...state.account } : null;
     },
 
-    signedInAccount() {
-      return state.account ? { ...state.account } : null;
+    /** Signs out with the id of the page shown after the sign-in; returns {} or { gone: true }. */
+    signOut(id) {
+      if (!this.signOutAccount(id)) return { gone: true };
+      persist({ account: null, signOutId: null });
+      return {};
     },
   };
 }

@@ -4,7 +4,7 @@ import fs from 'node:fs';
 import { engineAnswers, previousEngine, writeDiscovery } from './discovery.js';
 import { createEngine } from './engine.js';
 import { buildTypes, sharedSettingsTable } from './environments.js';
-import { ensurePrivateDirectory } from './files.js';
+import { ensurePrivateDirectory, removeStaleTemporaries } from './files.js';
 import { acquireStartupLock } from './lock.js';
 import { enginePaths } from './paths.js';
 import { createEngineServer, SHELL_ORIGIN } from './server.js';
@@ -125,6 +125,8 @@ async function main() {
       process.exit(0);
     }
 
+    // An engine killed while saving leaves its temporary sibling behind; nobody else would remove it.
+    for (const file of [paths.state, paths.discovery]) removeStaleTemporaries(file);
     const state = loadState(paths.state);
     const options = {
       address: null,

@@ -1,5 +1,5 @@
-// The browser pages of sign-in and sign-out. The browser holds no token: the unguessable id of the
-// pending sign-in in the page's address is what authorises it.
+// The browser pages of sign-in and sign-out. The browser holds no token: the unguessable one-time id
+// in the page's address (of the pending sign-in, or of the sign-out it offers) is what authorises it.
 
 function escapeHtml(text) {
   return String(text).replace(/[&<>"']/g, (c) => ({ '&': '&amp;', '<': '&lt;', '>': '&gt;', '"': '&quot;', "'": '&#39;' })[c]);
@@ -44,11 +44,11 @@ ${problem ? `<p class="error" role="alert">${escapeHtml(problem)}</p>` : ''}
   );
 }
 
-export function signedInPage() {
+export function signedInPage({ signOut }) {
   return page(
     'Signed in',
     `<h1>You're signed in. You can close this tab.</h1>
-<p><a href="/sign-out">Sign out</a></p>`,
+<p><a href="${escapeHtml(signOut)}">Sign out</a></p>`,
   );
 }
 
@@ -60,15 +60,22 @@ export function signInGonePage() {
   );
 }
 
-export function signOutForm(account) {
-  const who = account ? `<p>Signed in as ${escapeHtml(account.name)} (${escapeHtml(account.email)}).</p>` : '<p>No one is signed in.</p>';
+export function signOutForm({ action, account }) {
   return page(
     'Sign out of Tindrel',
     `<h1>Sign out of Tindrel</h1>
-${who}
-<form method="post" action="/sign-out">
+<p>Signed in as ${escapeHtml(account.name)} (${escapeHtml(account.email)}).</p>
+<form method="post" action="${escapeHtml(action)}">
 <button type="submit">Sign out</button>
 </form>`,
+  );
+}
+
+export function signOutGonePage() {
+  return page(
+    'Sign-out not found',
+    `<h1>This sign-out link has expired or does not exist.</h1>
+<p>Sign out from the page shown after your latest sign-in.</p>`,
   );
 }
 

@@ -1,5 +1,6 @@
 import crypto from 'node:crypto';
 import http from 'node:http';
+import { limitConnections } from './connections.js';
 import { OperationError } from './engine.js';
 import { operationManifest } from './manifest.js';
 import * as pages from './pages.js';
@@ -7,6 +8,14 @@ import * as pages from './pages.js';
 const SHELL_ORIGIN = 'tindrel-desktop://localhost';
 const MAX_BODY_BYTES = 64 * 1024;
 const OPERATION_PREFIX = '/v1/operations/';
+const SIGN_OUT_PREFIX = '/sign-out/';
+
+// A client sends its headers at once; one that dawdles is only holding a connection. The caps stay
+// far below any descriptor limit, so an engine never runs out of them and stalls.
+const HEADERS_TIMEOUT_MS = 5_000;
+const REQUEST_TIMEOUT_MS = 10_000;
+const MAX_CONNECTIONS = 256;
+const MAX_CONNECTIONS_PER_CLIENT = 64;
 
 // Browser pages may be framed by nobody and post only to themselves.
 const PAGE_POLICY = "default-src 'none'; style-src 'unsafe-inline'; form-action 'self'; frame-ancestors 'none'; base-uri 'none'";
@@ -129,27 +138,35 @@ export function createEngineServer(engine, options) {
   }
 
   async function handlePage(request, reply, path) {
-    // "same-origin": the page's address (it holds the sign-in id) never reaches another site, and the
+    // "same-origin": the page's address (it holds the one-time id) never reaches another site, and the
     // browser still sends our origin with the form; under "no-referrer" it would send Origin: null.
     const headers = { 'content-security-policy': PAGE_POLICY, 'x-frame-options': 'DENY', 'referrer-policy': 'same-origin' };
+    const ownOrigin = `http://127.0.0.1:${options.port}`;
+    const signingOut = path === '/sign-out' || path.startsWith(SIGN_OUT_PREFIX);
     if (request.method === 'POST') {
-      // Forms elsewhere on the web must not sign the user in or out.
+      // Forms elsewhere on the web must not sign the user in or out. Signing out is the one post a
+      // script on this machine could want to fake, so it must name our origin; a sign-in may omit it.
       const origin = request.headers.origin;
-      if (origin !== undefined && origin !== `http://127.0.0.1:${options.port}`) {
+      if (origin !== ownOrigin && (signingOut || origin !== undefined)) {
         return send(reply, 403, pages.forbiddenPage(), headers);
       }
     } else if (request.method !== 'GET' && request.method !== 'HEAD') {
       return send(reply, 405, pages.errorPage('This page takes GET and POST only.'), { ...headers, allow: 'GET, POST' });
     }
 
-    if (path === '/sign-out') {
-      if (request.method === 'POST') {
-        await readBody(request);
-        const failure = attempt(() => engine.signOut());
-        if (failure) return send(reply, failure.status, pages.errorPage(failure.message), headers);
-        return send(reply, 200, pages.signedOutPage(), headers);
-      }
-      return send(reply, 200, pages.signOutForm(engine.signedInAccount()), headers);
+    if (signingOut) {
+      // Like a sign-in, a sign-out is authorised by the unguessable id in its address, which only the
+      // page shown after signing in links to; without it nothing about the account is shown.
+      const id = path.slice(SIGN_OUT_PREFIX.length);
+      const account = path.startsWith(SIGN_OUT_PREFIX) ? engine.signOutAccount(id) : null;
+      if (!account) return send(reply, 404, pages.signOutGonePage(), headers);
+      if (request.method !== 'POST') return send(reply, 200, pages.signOutForm({ action: path, account }), headers);
+      await readBody(request);
+      let outcome;
+      const failure = attempt(() => (outcome = engine.signOut(id)));
+      if (failure) return send(reply, failure.status, pages.errorPage(failure.message), headers);
+      if (outcome.gone) return send(reply, 404, pages.signOutGonePage(), headers);
+      return send(reply, 200, pages.signedOutPage(), headers);
     }
 
     const id = path.slice('/sign-in/'.length);
@@ -165,7 +182,7 @@ export function createEngineServer(engine, options) {
     if (outcome.problem) {
       return send(reply, 400, pages.signInForm({ action: path, ...submitted, problem: outcome.problem }), headers);
     }
-    return send(reply, 200, pages.signedInPage(), headers);
+    return send(reply, 200, pages.signedInPage({ signOut: `${SIGN_OUT_PREFIX}${outcome.signOutId}` }), headers);
   }
 
   async function handle(request, reply) {
@@ -175,11 +192,14 @@ export function createEngineServer(engine, options) {
     }
     const path = new URL(request.url, 'http://127.0.0.1').pathname;
     if (path === '/v1/operations' || path.startsWith('/v1/')) return handleApi(request, reply, path);
-    if (path === '/sign-out' || path.startsWith('/sign-in/')) return handlePage(request, reply, path);
+    if (path === '/sign-out' || path.startsWith(SIGN_OUT_PREFIX) || path.startsWith('/sign-in/')) {
+      return handlePage(request, reply, path);
+    }
     return sendError(reply, 404, 'Tindrel Engine has nothing at this address.');
   }
 
-  const server = http.createServer((request, reply) => {
+  const timeouts = { headersTimeout: HEADERS_TIMEOUT_MS, requestTimeout: REQUEST_TIMEOUT_MS, connectionsCheckingInterval: 1_000 };
+  const server = http.createServer(timeouts, (request, reply) => {
     if (hang) return; // the test knob: accept and never answer
     handle(request, reply).catch((error) => {
       if (reply.headersSent) {
@@ -194,6 +214,7 @@ export function createEngineServer(engine, options) {
     });
   });
   server.on('clientError', (_error, socket) => socket.destroy());
+  limitConnections(server, { total: MAX_CONNECTIONS, perClient: MAX_CONNECTIONS_PER_CLIENT });
   return server;
 }
 

@@ -2,7 +2,8 @@ import { isEmailAddress } from './email.js';
 import { isEnvironment } from './environments.js';
 import { readJsonFile, writeFileAtomically } from './files.js';
 
-// What survives a restart: the chosen environment and the signed-in account.
+// What survives a restart: the chosen environment, the signed-in account and the id of its sign-out
+// page, so that the link shown after signing in still works after the engine restarted.
 
 function validAccount(value) {
   if (!value || typeof value !== 'object') return null;
@@ -13,13 +14,16 @@ function validAccount(value) {
 
 export function loadState(file) {
   const stored = readJsonFile(file) ?? {};
+  const account = validAccount(stored.account);
+  const signOutId = account && typeof stored.signOutId === 'string' && stored.signOutId ? stored.signOutId : null;
   return {
     environment: isEnvironment(stored.environment) ? stored.environment : 'production',
-    account: validAccount(stored.account),
+    account,
+    signOutId,
   };
 }
 
 export function saveState(file, state) {
-  const record = { environment: state.environment, account: state.account };
+  const record = { environment: state.environment, account: state.account, signOutId: state.signOutId ?? null };
   writeFileAtomically(file, `${JSON.stringify(record, null, 2)}\n`);
 }

@@ -151,26 +151,73 @@ test('unknown sign-in pages and cross-site form posts are refused', async (t) =>
   assert.equal(noOrigin.status, 200);
 });
 
+const signOutLinkOf = (page) => /<a href="(\/sign-out\/[^"]+)">Sign out<\/a>/.exec(page.text)?.[1];
+
+async function signIn(engine, account = { name: 'Ada', email: 'ada@example.com' }) {
+  const [action] = (await startSignIn(engine)).pendingActions;
+  const approved = await postForm(engine.address, pathOf(action.url), account);
+  assert.equal(approved.status, 200);
+  const link = signOutLinkOf(approved);
+  assert.match(link ?? '', /^\/sign-out\/[0-9a-f-]{36}$/, 'the signed-in page links to its own sign-out');
+  return link;
+}
+
 test('the sign-out page asks first and then signs the account out for good', async (t) => {
   const home = makeHome(t);
   const engine = await startEngine(home);
-  const [action] = (await startSignIn(engine)).pendingActions;
-  await postForm(engine.address, pathOf(action.url), { name: 'Ada', email: 'ada@example.com' });
+  const link = await signIn(engine);
 
-  const confirm = await browserGet(engine, '/sign-out');
+  const confirm = await browserGet(engine, link);
   assert.equal(confirm.status, 200);
   assert.match(confirm.text, /ada@example\.com/);
-  assert.match(confirm.text, /<form method="post" action="\/sign-out"/);
+  assert.match(confirm.text, new RegExp(`<form method="post" action="${link}"`));
   assert.equal((await runOperation(engine, 'setup.status')).json.result.phase, 'signed-in', 'GET changes nothing');
 
-  const done = await postForm(engine.address, '/sign-out', {});
+  const done = await postForm(engine.address, link, {});
   assert.equal(done.status, 200);
   const signedOut = { phase: 'signed-out', account: null, pendingActions: [] };
   assert.deepEqual((await runOperation(engine, 'setup.status')).json.result, signedOut);
+  assert.equal((await browserGet(engine, link)).status, 404, 'the link works once');
 
   await stopEngine(engine);
   const restarted = await startEngine(home);
   assert.deepEqual((await runOperation(restarted, 'setup.status')).json.result, signedOut);
+});
+
+test('signing out needs the one-time id of the latest sign-in and the engine\'s own origin', async (t) => {
+  const home = makeHome(t);
+  const engine = await startEngine(home);
+  const first = await signIn(engine);
+  const link = await signIn(engine, { name: 'Ada', email: 'ada@example.com' });
+  const own = new URL(engine.address).origin;
+
+  const refused = [
+    ['GET without an id', 'GET', '/sign-out', own, 404],
+    ['GET with an empty id', 'GET', '/sign-out/', own, 404],
+    ['GET with an unknown id', 'GET', '/sign-out/00000000-0000-4000-8000-000000000000', own, 404],
+    ['GET of a replaced link', 'GET', first, own, 404],
+    ['POST without an id', 'POST', '/sign-out', own, 404],
+    ['POST of a replaced link', 'POST', first, own, 404],
+    ['POST without an Origin', 'POST', link, undefined, 403],
+    ['POST from another site', 'POST', link, 'https://evil.example', 403],
+    ['POST with Origin null', 'POST', link, 'null', 403],
+    ['POST from another port', 'POST', link, 'http://127.0.0.1:1', 403],
+  ];
+  for (const [name, method, path, origin, status] of refused) {
+    const reply =
+      method === 'GET'
+        ? await request(engine.address, { path, headers: { host: hostOf(engine.address), origin } })
+        : await postForm(engine.address, path, {}, { origin });
+    assert.equal(reply.status, status, name);
+    assert.doesNotMatch(reply.text, /Ada|ada@example/, `${name}: nothing about the account`);
+  }
+  assert.equal((await runOperation(engine, 'setup.status')).json.result.phase, 'signed-in');
+
+  // The link outlives a restart of the engine.
+  await stopEngine(engine);
+  const restarted = await startEngine(home);
+  assert.equal((await postForm(restarted.address, link, {})).status, 200);
+  assert.equal((await runOperation(restarted, 'setup.status')).json.result.phase, 'signed-out');
 });
 
 test('a sign-in expires after ten minutes: the status drops it and its page is gone', async (t) => {

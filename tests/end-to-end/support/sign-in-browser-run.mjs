@@ -24,7 +24,14 @@ async function main() {
     body: new URLSearchParams({ name, email }).toString(),
   });
   const text = await reply.text();
-  note({ step: "approved", status: reply.status, title: /<h1>([^<]*)<\/h1>/.exec(text)?.[1] ?? null });
+  // The signed-in page links to signing out; a test that signs out again uses that link.
+  const signOut = /<a href="(\/sign-out\/[^"]+)"/.exec(text)?.[1];
+  note({
+    step: "approved",
+    status: reply.status,
+    title: /<h1>([^<]*)<\/h1>/.exec(text)?.[1] ?? null,
+    signOut: signOut ? new URL(signOut, url).href : null,
+  });
 }
 
 main().catch((error) => note({ step: "failed", error: String(error?.message ?? error) }));

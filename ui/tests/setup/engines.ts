@@ -28,6 +28,7 @@ export class ReferenceEngine {
 	readonly home = mkdtempSync(join(tmpdir(), 'setup-screen-engine-'));
 	private readonly readyFile = join(this.home, 'ready');
 	private process: ChildProcess | undefined;
+	private signOutUrl: URL | undefined;
 	connection!: Connection;
 
 	/** Starts the engine; beside its own stale discovery file it takes the same port and token again. */
@@ -82,7 +83,11 @@ export class ReferenceEngine {
 			headers: { 'content-type': 'application/x-www-form-urlencoded' },
 			body: new URLSearchParams(account).toString()
 		});
-		if (reply.status !== 200) throw new Error(`sign-in form answered ${reply.status}: ${await reply.text()}`);
+		const page = await reply.text();
+		if (reply.status !== 200) throw new Error(`sign-in form answered ${reply.status}: ${page}`);
+		// The signed-in page links to signing out, with an id of its own.
+		const link = /<a href="(\/sign-out\/[^"]+)"/.exec(page)?.[1];
+		this.signOutUrl = link ? new URL(link, url) : undefined;
 	}
 
 	/** Signs an account in without the screen: starts a sign-in through the API and approves it. */
@@ -96,8 +101,11 @@ export class ReferenceEngine {
 		await this.approveSignIn(result.pendingActions[0].url, account);
 	}
 
+	/** Signs out through the page the latest sign-in linked to, as the browser posts it. */
 	async signOut(): Promise<void> {
-		const reply = await fetch(new URL('/sign-out', this.connection.address), { method: 'POST' });
+		const url = this.signOutUrl;
+		if (!url) throw new Error('no sign-in has been approved to sign out from');
+		const reply = await fetch(url, { method: 'POST', headers: { origin: url.origin } });
 		if (reply.status !== 200) throw new Error(`sign-out answered ${reply.status}`);
 	}
 
