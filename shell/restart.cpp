@@ -17,8 +17,11 @@ void restart_with(const RestartSteps& steps, const std::vector<std::string>& arg
 }
 
 void restart_application(const std::vector<std::string>& arguments) {
-  restart_with(RestartSteps{platform::executable_path, platform::start_detached, exit_now},
-               arguments);
+  // By the path it was started with: an update has put the new bundle there,
+  // while the running file now lies in the old one.
+  restart_with(
+      RestartSteps{platform::launch_executable_path, platform::start_replacement, exit_now},
+      arguments);
   exit_now(0);
 }
 

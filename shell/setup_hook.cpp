@@ -1,5 +1,9 @@
 #include "shell/setup_hook.h"
 
+#include <thread>
+
+#include "shell/update/update_task.h"
+
 namespace tindrel {
 
 void run_setup_hook(const AppHandle& app, async::RunTime& run_time, const StartupTask& task) {
@@ -7,7 +11,9 @@ void run_setup_hook(const AppHandle& app, async::RunTime& run_time, const Startu
 }
 
 asio::awaitable<void> startup_task(AppHandle app) {
-  // FIXME: check for an update here once the updater can.
+  // The download has no time-out and the installation blocks on the disk: a
+  // thread of its own, so that no worker of the pool is held for it.
+  std::thread([app = std::move(app)] { update::check_for_update(app); }).detach();
   co_return;
 }
 

@@ -131,4 +131,23 @@ Result<std::filesystem::path> executable_path();
 Result<void> start_detached(const std::filesystem::path& program,
                             const std::vector<std::string>& arguments);
 
+// The executable by the path it was started with, links resolved now: after
+// an update swapped the bundle, that is the new bundle's executable, where
+// executable_path follows the running file into the old one.
+Result<std::filesystem::path> launch_executable_path();
+
+// Starts the program as this application's successor: its own session, the
+// standard streams shared, no other descriptor of ours; does not wait.
+Result<void> start_replacement(const std::filesystem::path& program,
+                               const std::vector<std::string>& arguments);
+
+// Starts the program with administrator rights through the desktop's standard
+// elevation (pkexec, which asks the user); returns its process id at once.
+Result<int> start_elevated(const std::filesystem::path& program,
+                           const std::vector<std::string>& arguments);
+
+// Waits for a process this one started; its exit status, or a failure when a
+// signal ended it.
+Result<int> wait_for_exit(int process);
+
 }  // namespace tindrel::platform

@@ -16,7 +16,8 @@ Result<json> parse_object(std::string_view section) {
   }
   if (!value.is_object()) return fail("The updater settings must be a JSON object.");
   for (const auto& [name, member] : value.items()) {
-    if (name != "endpoints" && name != "pubkey" && name != "dangerousInsecureTransportProtocol") {
+    if (name != "endpoints" && name != "pubkey" && name != "dangerousInsecureTransportProtocol" &&
+        name != "dangerousAcceptInvalidCerts" && name != "dangerousAcceptInvalidHostnames") {
       return fail("The updater settings have an unknown member `" + name + "`.");
     }
   }
@@ -38,6 +39,14 @@ Result<std::vector<Url>> parse_endpoints(const json& settings) {
   return endpoints;
 }
 
+// Absent means false.
+Result<bool> flag(const json& settings, const std::string& name) {
+  auto found = settings.find(name);
+  if (found == settings.end()) return false;
+  if (!found->is_boolean()) return fail("The updater setting `" + name + "` must be true or false.");
+  return found->get<bool>();
+}
+
 }  // namespace
 
 Result<UpdaterSettings> parse_updater_settings(std::string_view section) {
@@ -52,15 +61,13 @@ Result<UpdaterSettings> parse_updater_settings(std::string_view section) {
     return fail("The updater settings need `pubkey`, a text.");
   }
 
-  bool insecure_allowed = false;
-  if (auto flag = settings->find("dangerousInsecureTransportProtocol"); flag != settings->end()) {
-    if (!flag->is_boolean()) {
-      return fail(
-          "The updater setting `dangerousInsecureTransportProtocol` must be true or false.");
-    }
-    insecure_allowed = flag->get<bool>();
-  }
-  if (!insecure_allowed) {
+  Result<bool> insecure_allowed = flag(*settings, "dangerousInsecureTransportProtocol");
+  if (!insecure_allowed) return insecure_allowed.error();
+  Result<bool> invalid_certs = flag(*settings, "dangerousAcceptInvalidCerts");
+  if (!invalid_certs) return invalid_certs.error();
+  Result<bool> invalid_hostnames = flag(*settings, "dangerousAcceptInvalidHostnames");
+  if (!invalid_hostnames) return invalid_hostnames.error();
+  if (!*insecure_allowed) {
     for (const Url& endpoint : *endpoints) {
       if (endpoint.scheme != "https") {
         return fail("The configured updater endpoint must use a secure protocol like `https`.");
@@ -71,7 +78,9 @@ Result<UpdaterSettings> parse_updater_settings(std::string_view section) {
   return UpdaterSettings{
       .endpoints = std::move(endpoints).value(),
       .pubkey = pubkey->get<std::string>(),
-      .dangerousInsecureTransportProtocol = insecure_allowed,
+      .dangerousInsecureTransportProtocol = *insecure_allowed,
+      .dangerousAcceptInvalidCerts = *invalid_certs,
+      .dangerousAcceptInvalidHostnames = *invalid_hostnames,
   };
 }
 

@@ -17,11 +17,14 @@ struct UpdaterSettings {
   // Base64 of a minisign public-key file; decoded when an archive is verified.
   std::string pubkey;
   bool dangerousInsecureTransportProtocol = false;
+  // Absent in the shipped configuration: certificates and host names are checked.
+  bool dangerousAcceptInvalidCerts = false;
+  bool dangerousAcceptInvalidHostnames = false;
 };
 
-// A closed record: a member other than `endpoints`, `pubkey` and
-// `dangerousInsecureTransportProtocol` fails, as does any endpoint that is not
-// https while the flag is off.
+// A closed record: a member other than `endpoints`, `pubkey` and the three
+// `dangerous…` flags fails, as does any endpoint that is not https while
+// `dangerousInsecureTransportProtocol` is off.
 Result<UpdaterSettings> parse_updater_settings(std::string_view section);
 
 }  // namespace tindrel

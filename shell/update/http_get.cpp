@@ -1,0 +1,115 @@
+#include "shell/update/http_get.h"
+
+#include <curl/curl.h>
+
+#include <memory>
+
+#include "shell/config/url.h"
+
+namespace tindrel::update {
+namespace {
+
+struct CurlDeleter {
+  void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
+};
+struct HeaderListDeleter {
+  void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+};
+
+struct Receiving {
+  CURL* handle;
+  HttpReply* reply;
+  const ChunkProgress* progress;
+  bool sized = false;
+};
+
+std::size_t on_body(char* data, std::size_t size, std::size_t count, void* context) {
+  auto* receiving = static_cast<Receiving*>(context);
+  const std::size_t length = size * count;
+  std::optional<std::uint64_t> total;
+  curl_off_t announced = -1;
+  if (curl_easy_getinfo(receiving->handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced) ==
+          CURLE_OK &&
+      announced >= 0) {
+    total = static_cast<std::uint64_t>(announced);
+  }
+  // One allocation for an archive of announced size instead of doubling into it.
+  if (!receiving->sized) {
+    receiving->sized = true;
+    if (total && *total < (std::uint64_t{1} << 34)) receiving->reply->body.reserve(*total);
+  }
+  receiving->reply->body.append(data, length);
+  if (*receiving->progress) (*receiving->progress)(length, total);
+  return length;
+}
+
+void initialise_curl_once() {
+  static const bool initialised = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
+  (void)initialised;
+}
+
+// Names under .invalid never resolve (RFC 6761); asking the resolver anyway
+// would send the query off this machine.
+bool reserved_invalid_host(const std::string& url) {
+  Result<Url> parsed = parse_url(url);
+  if (!parsed) return false;
+  std::string host = parsed->host;
+  for (char& c : host) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (host.ends_with('.')) host.pop_back();
+  return host == "invalid" || host.ends_with(".invalid");
+}
+
+std::string request_failure(const std::string& url, std::string_view reason) {
+  return "error sending request for url (" + url + "): " + std::string(reason);
+}
+
+}  // namespace
+
+std::string user_agent() { return "tindrel-desktop-updater/" TINDREL_UPDATER_VERSION; }
+
+Result<HttpReply> http_get(const HttpRequest& request, const ChunkProgress& progress) {
+  if (reserved_invalid_host(request.url)) {
+    Result<Url> parsed = parse_url(request.url);
+    return fail(request_failure(request.url, "Could not resolve host: " + parsed->host));
+  }
+  initialise_curl_once();
+  std::unique_ptr<CURL, CurlDeleter> handle(curl_easy_init());
+  if (!handle) return fail(request_failure(request.url, "could not set up the HTTP client"));
+  CURL* curl = handle.get();
+
+  std::unique_ptr<curl_slist, HeaderListDeleter> headers(
+      curl_slist_append(nullptr, ("Accept: " + request.accept).c_str()));
+  const std::string agent = user_agent();
+  char error_text[CURL_ERROR_SIZE] = "";
+  HttpReply reply;
+  Receiving receiving{curl, &reply, &progress};
+
+  curl_easy_setopt(curl, CURLOPT_URL, request.url.c_str());
+  curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers.get());
+  curl_easy_setopt(curl, CURLOPT_USERAGENT, agent.c_str());
+  curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, error_text);
+  curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+  curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 10L);
+  const char* protocols = request.trust.allow_plain_http ? "http,https" : "https";
+  curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, protocols);
+  curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, protocols);
+  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, on_body);
+  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &receiving);
+  curl_blob roots{const_cast<char*>(request.trust.ca_roots_pem.data()),
+                  request.trust.ca_roots_pem.size(), CURL_BLOB_NOCOPY};
+  if (!request.trust.ca_roots_pem.empty()) curl_easy_setopt(curl, CURLOPT_CAINFO_BLOB, &roots);
+  if (request.trust.accept_invalid_certs) curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 0L);
+  if (request.trust.accept_invalid_hostnames) curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 0L);
+
+  const CURLcode code = curl_easy_perform(curl);
+  curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &reply.status);
+  if (code != CURLE_OK) {
+    std::string reason = error_text[0] != '\0' ? error_text : curl_easy_strerror(code);
+    if (reply.status == 0) return fail(request_failure(request.url, reason));
+    reply.body_error = "error decoding response body: " + reason;
+  }
+  return reply;
+}
+
+}  // namespace tindrel::update

@@ -1,0 +1,46 @@
+#pragma once
+
+// One GET over HTTPS with libcurl, the whole body kept in memory.
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "shell/base/result.h"
+
+namespace tindrel::update {
+
+struct TlsTrust {
+  // PEM roots; empty means the system's store.
+  std::string ca_roots_pem;
+  bool accept_invalid_certs = false;
+  bool accept_invalid_hostnames = false;
+  // Plain http is refused unless this is set.
+  bool allow_plain_http = false;
+};
+
+struct HttpRequest {
+  std::string url;
+  std::string accept;
+  TlsTrust trust;
+};
+
+struct HttpReply {
+  long status = 0;
+  std::string body;
+  // Set when the status arrived but the body broke off.
+  std::optional<std::string> body_error;
+};
+
+// After each chunk of the body: its length, and the whole length when the
+// reply has a usable Content-Length.
+using ChunkProgress = std::function<void(std::size_t chunk, std::optional<std::uint64_t> total)>;
+
+// Fails when no status arrived at all (no connection, TLS refused, reset).
+Result<HttpReply> http_get(const HttpRequest& request, const ChunkProgress& progress = {});
+
+// What every request says of itself.
+std::string user_agent();
+
+}  // namespace tindrel::update
