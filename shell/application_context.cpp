@@ -1,7 +1,7 @@
 #include "shell/application_context.h"
 
-#include "shell/config/window_icon.h"
 #include "shell/commands/grant_table.h"
+#include "shell/config/window_icon.h"
 
 namespace tindrel {
 

@@ -6,9 +6,9 @@
 #include <span>
 #include <string_view>
 
+#include "shell/base/result.h"
 #include "shell/config/configuration.h"
 #include "shell/embedded/embedded_files.h"
-#include "shell/base/result.h"
 
 namespace tindrel {
 

@@ -4,8 +4,8 @@
 
 #include <functional>
 
-#include "shell/base/app_handle.h"
 #include "shell/async/run_time.h"
+#include "shell/base/app_handle.h"
 
 namespace tindrel {
 

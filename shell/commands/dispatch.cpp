@@ -45,8 +45,8 @@ void dispatch_command(const CommandRoutes& routes, const platform::BridgeMessage
   const bool keyed = !routes.bridge_key.empty() && request->key == routes.bridge_key;
   const std::string origin = keyed ? page_origin(message.page_uri) : std::string();
   const CommandName name = parse_command_name(request->name);
-  if (auto allowed = check_command(routes.facilities,
-                                   CommandCall{name, message.window_label, origin, request->arguments});
+  if (auto allowed = check_command(
+          routes.facilities, CommandCall{name, message.window_label, origin, request->arguments});
       !allowed) {
     reject_with_text(reply, allowed.error().text);
     return;

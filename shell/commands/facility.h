@@ -25,8 +25,7 @@ struct Facility {
   std::function<Result<void>(std::string_view command, const nlohmann::json& arguments)>
       check_scope;
   // Answers exactly once, now or later, for each listed command.
-  std::function<void(std::string_view command, nlohmann::json arguments,
-                     const CommandReply& reply)>
+  std::function<void(std::string_view command, nlohmann::json arguments, const CommandReply& reply)>
       handle;
 
   bool implements(std::string_view command) const;

@@ -10,9 +10,9 @@
 #include <utility>
 #include <vector>
 
+#include "shell/base/result.h"
 #include "shell/config/semantic_version.h"
 #include "shell/config/url.h"
-#include "shell/base/result.h"
 
 namespace tindrel {
 

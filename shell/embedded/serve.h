@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "shell/embedded/embedded_files.h"
 #include "shell/base/result.h"
+#include "shell/embedded/embedded_files.h"
 
 namespace tindrel {
 

@@ -9,9 +9,9 @@
 #include <optional>
 
 #include "shell/base/app_handle.h"
+#include "shell/base/result.h"
 #include "shell/engine/engine_connection.h"
 #include "shell/engine/launch_record.h"
-#include "shell/base/result.h"
 
 namespace tindrel::engine {
 

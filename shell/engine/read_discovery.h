@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <string_view>
 
-#include "shell/engine/engine_connection.h"
 #include "shell/base/result.h"
+#include "shell/engine/engine_connection.h"
 
 namespace tindrel::engine {
 

@@ -6,8 +6,8 @@
 #include <string_view>
 #include <vector>
 
-#include "shell/config/url.h"
 #include "shell/base/result.h"
+#include "shell/config/url.h"
 
 namespace tindrel {
 
