@@ -81,6 +81,7 @@ describe.each<[string, z.ZodMiniType, unknown, [string, unknown, boolean][]]>([
 		setupStatus,
 		status,
 		[
+			['extra top-level member', { ...status, error: 'x' }, false],
 			['no account member', { phase: 'signed-out', pendingActions: [] }, false],
 			['null account, no actions', { phase: 'signed-out', account: null, pendingActions: [] }, true],
 			['unknown phase', { ...status, phase: 'signed_in' }, false],
@@ -106,6 +107,7 @@ describe.each<[string, z.ZodMiniType, unknown, [string, unknown, boolean][]]>([
 			['action of another status', { ...status, pendingActions: [{ ...action, status: 'done' }] }, false],
 			['action with a bad id', { ...status, pendingActions: [{ ...action, id: 'action-1' }] }, false],
 			['action with a relative url', { ...status, pendingActions: [{ ...action, url: '/login' }] }, false],
+			['action with an extra member', { ...status, pendingActions: [{ ...action, done: false }] }, false],
 			['second action invalid', { ...status, pendingActions: [action, { ...action, explanation: '' }] }, false],
 			['pendingActions not an array', { ...status, pendingActions: action }, false]
 		]
@@ -115,6 +117,7 @@ describe.each<[string, z.ZodMiniType, unknown, [string, unknown, boolean][]]>([
 		engineSettings,
 		settings,
 		[
+			['extra top-level member', { ...settings, restartRequired: true }, false],
 			['unknown environment', { ...settings, environment: 'staging' }, false],
 			['unknown available environment', { ...settings, availableEnvironments: ['production', 'Qa'] }, false],
 			['no available environments', { ...settings, availableEnvironments: [] }, true],
@@ -128,6 +131,7 @@ describe.each<[string, z.ZodMiniType, unknown, [string, unknown, boolean][]]>([
 		settingsChangeResult,
 		{ settings, restartRequired: true },
 		[
+			['extra top-level member', { settings, restartRequired: true, environment: 'qa' }, false],
 			['restartRequired false', { settings, restartRequired: false }, false],
 			['restartRequired as text', { settings, restartRequired: 'true' }, false],
 			['invalid inner settings', { settings: { ...settings, buildType: 'dev' }, restartRequired: true }, false]
@@ -138,6 +142,8 @@ describe.each<[string, z.ZodMiniType, unknown, [string, unknown, boolean][]]>([
 		operationManifest,
 		manifest,
 		[
+			['extra top-level member', { ...manifest, releaseVersion: '1.0.0' }, false],
+			['descriptor with an extra member', { ...manifest, operations: [{ ...descriptor, hidden: false }] }, false],
 			['protocolVersion 2', { ...manifest, protocolVersion: 2 }, false],
 			['protocolVersion as text', { ...manifest, protocolVersion: '1' }, false],
 			['no operations', { ...manifest, operations: [] }, true],
@@ -181,6 +187,12 @@ describe.each<[string, z.ZodMiniType, unknown, [string, unknown, boolean][]]>([
 	});
 });
 
+function messageOf(rules: z.ZodMiniType, value: unknown): string {
+	const result = rules.safeParse(value);
+	if (result.success) throw new Error('the value passed');
+	return result.error.message;
+}
+
 describe('validation errors', () => {
 	it('are Errors whose message lists every problem as indented JSON', () => {
 		const failure = (() => {
@@ -202,6 +214,53 @@ describe('validation errors', () => {
 		for (const problem of problems) expect(problem.message).toEqual(expect.any(String));
 		// The token is a secret: a problem with it names the member, not the value.
 		expect(message).not.toContain('short');
+	});
+
+	// What an alert about a bad engine reply says: the member's path and the reason.
+	it.each<[string, z.ZodMiniType, unknown, [(string | number)[], string][]]>([
+		['an unexpected member', setupStatus, { ...status, error: 'x', more: 1 }, [[[], 'Unexpected member error,more']]],
+		['a missing member', setupStatus, { phase: 'signed-out', pendingActions: [] }, [[['account'], 'Missing member']]],
+		['a wrong type', engineSettings, { ...settings, shared: 'none' }, [[['shared'], 'Expected object']]],
+		[
+			'a wrong type in an array',
+			setupStatus,
+			{ ...status, pendingActions: [action, 7] },
+			[[['pendingActions', 1], 'Expected object']]
+		],
+		['null where it is not allowed', errorReply, { error: null }, [[['error'], 'Expected string']]],
+		[
+			'a value off the list',
+			engineConnection,
+			{ ...connection, buildType: 'staging' },
+			[[['buildType'], 'Expected development,production']]
+		],
+		[
+			'another literal',
+			settingsChangeResult,
+			{ settings, restartRequired: false },
+			[[['restartRequired'], 'Expected true']]
+		],
+		[
+			'a text too short',
+			engineConnection,
+			{ ...connection, token: 'short' },
+			[[['token'], 'Too small: expected string to have >=32 characters']]
+		],
+		[
+			'a value of the wrong format',
+			setupStatus,
+			{ ...status, pendingActions: [{ ...action, expiresAt: '2026-02-29T00:00Z' }] },
+			[[['pendingActions', 0, 'expiresAt'], 'Invalid datetime']]
+		],
+		[
+			'a schema that is no object',
+			operationManifest,
+			{ ...manifest, operations: [{ ...descriptor, inputSchema: [] }] },
+			[[['operations', 0, 'inputSchema'], 'Invalid input: expected a JSON object']]
+		]
+	])('name %s and why', (_case, rules, value, expected) => {
+		const problems = JSON.parse(messageOf(rules, value)) as { path: (string | number)[]; message: string }[];
+		expect(problems.map(({ path, message }) => [path, message])).toEqual(expected);
 	});
 
 	it('point into arrays by index', () => {

@@ -15,10 +15,19 @@ import {
 	uuid
 } from './formats';
 
+// zod/mini has no locale and says only "Invalid input" where a schema gives no
+// message. These reasons cost less than zod's English locale; each problem's
+// path names the member, and an unexpected member is named in its reason.
+const reasons = (issue: z.core.$ZodRawIssue): Record<string, string> => ({
+	unrecognized_keys: 'Unexpected member ' + issue.keys,
+	invalid_type: issue.input === undefined ? 'Missing member' : 'Expected ' + issue.expected,
+	invalid_value: 'Expected ' + issue.values
+});
+
 // The page's policy has no 'unsafe-eval'. The setting is global to zod: object
 // schemas made after it, here or anywhere else in the page, are interpreted
 // instead of compiled with new Function. zod/mini keeps the bundle small.
-z.config({ jitless: true });
+z.config({ jitless: true, customError: (issue) => reasons(issue)[issue.code] });
 
 export const engineConnection = z.strictObject({
 	address: url,

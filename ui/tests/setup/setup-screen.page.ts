@@ -223,6 +223,17 @@ test.describe('with a scripted engine', () => {
 		await expect(page.getByTestId('account')).toContainText('Ada Lovelace');
 	});
 
+	test('a reply that breaks its record: the alert names the member and the reason', async ({ page, scripted }) => {
+		const engine = await scripted({
+			'setup.status': result('setup.status', { ...signedOut, plan: 'pro' }),
+			'settings.read': result('settings.read', settings)
+		});
+		await openScreen(page, { connection: engine.connection });
+		await expect(alertText(page)).toContainText('Unexpected member');
+		const problems = JSON.parse((await alertText(page).textContent()) ?? '') as { path: unknown[]; message: string }[];
+		expect(problems.map(({ path, message }) => [path, message])).toEqual([[[], 'Unexpected member plan']]);
+	});
+
 	test.describe('"Sign in"', () => {
 		const two = [pendingAction(1), pendingAction(2)];
 		for (const { name, reply, opened, layout, alert } of [
