@@ -19,6 +19,24 @@ function buildType(): (typeof buildTypes)[number] {
 	return known;
 }
 
+// A module named *.development.* is code only a development build runs: any other build gets an
+// empty module in its place, so that neither its code nor what it imports (styles included) is stored.
+function developmentOnlyModules(type: (typeof buildTypes)[number]): Plugin | false {
+	if (type === 'development') return false;
+	const empty = '\0tindrel-development-only';
+	return {
+		name: 'tindrel-development-only',
+		apply: 'build',
+		enforce: 'pre',
+		resolveId(source) {
+			if (/\.development(\.[a-z]+)?$/.test(source)) return empty;
+		},
+		load(id) {
+			if (id === empty) return 'export default undefined;';
+		}
+	};
+}
+
 // For bench/ui-size: which module contributes how many bytes to which browser chunk.
 function moduleSizeReport(): Plugin | false {
 	const target = process.env.TINDREL_MODULE_SIZES;
@@ -41,7 +59,7 @@ function moduleSizeReport(): Plugin | false {
 }
 
 export default defineConfig({
-	plugins: [tailwindcss(), sveltekit(), svelteTesting(), moduleSizeReport()],
+	plugins: [developmentOnlyModules(buildType()), tailwindcss(), sveltekit(), svelteTesting(), moduleSizeReport()],
 	define: {
 		__TINDREL_BUILD_TYPE__: JSON.stringify(buildType())
 	},

@@ -19,7 +19,7 @@ interface StandInKnobs {
 type TestWindow = Window & { __TINDREL_STAND_IN__?: StandInKnobs };
 const page = window as TestWindow;
 
-const standInSource = readFileSync(join(import.meta.dirname, 'stand-in-bridge.js'), 'utf8');
+const standInSource = readFileSync(join(import.meta.dirname, '../tests/stand-in-bridge.js'), 'utf8');
 
 function installStandIn(knobs: Omit<StandInKnobs, 'calls'> = {}): StandInKnobs {
 	page.__TINDREL_STAND_IN__ = { ...knobs, calls: [] };

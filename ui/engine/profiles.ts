@@ -48,9 +48,11 @@ export function buildProfileFor(buildType: string): BuildProfile | undefined {
 	return Object.hasOwn(buildProfiles, buildType) ? buildProfiles[buildType as BuildType] : undefined;
 }
 
-// Tests and tools that run without the project's define get a production interface.
-export const activeBuildType: BuildType =
-	typeof __TINDREL_BUILD_TYPE__ === 'undefined' ? 'production' : __TINDREL_BUILD_TYPE__;
+// The one reader of the build-time define (vite.config.ts sets it for builds and tests alike).
+export const activeBuildType: BuildType = __TINDREL_BUILD_TYPE__;
+
+/** A literal for the bundler, so that what only a development build runs is left out of the others. */
+export const developmentBuild: boolean = __TINDREL_BUILD_TYPE__ === 'development';
 
 export const activeBuildProfile: BuildProfile = buildProfiles[activeBuildType];
 

@@ -1,7 +1,7 @@
 import { test as base, expect, type Page } from '@playwright/test';
 import { fileURLToPath } from 'node:url';
 
-const standInBridge = fileURLToPath(new URL('../../engine/stand-in-bridge.js', import.meta.url));
+const standInBridge = fileURLToPath(new URL('../stand-in-bridge.js', import.meta.url));
 
 export const connection = {
 	address: 'http://127.0.0.1:47110',
