@@ -92,6 +92,9 @@ Result<std::string> EntryRules::admit(const ArchiveEntry& entry) {
       links_.insert(path);
       break;
     case EntryKind::hard_link:
+      if (Result<std::vector<std::string>> target = inside_bundle(entry.link_target); !target) {
+        return target.error();
+      }
       if (!files_.contains(hard_link_target(entry))) {
         return fail("The update archive has a hard link to something other than an earlier file: " +
                     entry.path + " -> " + entry.link_target);

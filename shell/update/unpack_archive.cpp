@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <memory>
 
+#include "shell/system/os_error_text.h"
 #include "shell/update/archive_rules.h"
 
 namespace tindrel::update {
@@ -46,11 +47,20 @@ EntryKind kind_of(archive_entry* entry) {
   }
 }
 
-system::StepOutcome archive_failure(archive* handle, std::string_view what) {
-  int error = archive_errno(handle);
-  const char* text = archive_error_string(handle);
-  return system::StepOutcome{error != 0 ? error : EIO,
-                             std::string(what) + ": " + (text ? text : "unknown archive error")};
+enum class Side { reading, writing };
+
+system::StepOutcome archive_failure(archive* handle, std::string_view what,
+                                    Side side = Side::reading) {
+  const int error = archive_errno(handle);
+  const char* said = archive_error_string(handle);
+  std::string text = std::string(what) + ": " + (said ? said : "unknown archive error");
+  // Writing, libarchive often names the failed call only ("Write failed"), not
+  // why; reading, its errno is a format code, not the system's.
+  if (side == Side::writing && error > 0) {
+    const std::string reason = system::os_error_text(error);
+    if (text.find(reason) == std::string::npos) text += ": " + reason;
+  }
+  return system::StepOutcome{error != 0 ? error : EIO, text};
 }
 
 system::StepOutcome refused(const Failure& failure) {
@@ -66,8 +76,9 @@ system::StepOutcome copy_data(archive* reader, archive* writer, const std::strin
     int status = archive_read_data_block(reader, &block, &size, &offset);
     if (status == ARCHIVE_EOF) return {};
     if (status < ARCHIVE_WARN) return archive_failure(reader, "Could not read the update archive");
-    if (archive_write_data_block(writer, block, size, offset) < ARCHIVE_WARN) {
-      return archive_failure(writer, "Could not unpack " + path);
+    // A short write (a full disk) is only a warning to libarchive; to us it is a broken bundle.
+    if (archive_write_data_block(writer, block, size, offset) != ARCHIVE_OK) {
+      return archive_failure(writer, "Could not unpack " + path, Side::writing);
     }
   }
 }
@@ -119,20 +130,20 @@ system::StepOutcome unpack_archive(std::string_view bytes, const fs::path& into)
     if (described.kind == EntryKind::hard_link) {
       archive_entry_set_hardlink(entry, (root / rules.hard_link_target(described)).c_str());
     }
-    if (archive_write_header(writer.get(), entry) < ARCHIVE_WARN) {
-      return archive_failure(writer.get(), "Could not unpack " + target.string());
+    if (archive_write_header(writer.get(), entry) != ARCHIVE_OK) {
+      return archive_failure(writer.get(), "Could not unpack " + target.string(), Side::writing);
     }
     if (archive_entry_size(entry) > 0 && described.kind == EntryKind::file) {
       if (auto copied = copy_data(reader.get(), writer.get(), target.string()); !copied.ok()) {
         return copied;
       }
     }
-    if (archive_write_finish_entry(writer.get()) < ARCHIVE_WARN) {
-      return archive_failure(writer.get(), "Could not unpack " + target.string());
+    if (archive_write_finish_entry(writer.get()) != ARCHIVE_OK) {
+      return archive_failure(writer.get(), "Could not unpack " + target.string(), Side::writing);
     }
   }
-  if (archive_write_close(writer.get()) < ARCHIVE_WARN) {
-    return archive_failure(writer.get(), "Could not unpack into " + into.string());
+  if (archive_write_close(writer.get()) != ARCHIVE_OK) {
+    return archive_failure(writer.get(), "Could not unpack into " + into.string(), Side::writing);
   }
   return {};
 }
