@@ -144,6 +144,12 @@ WebKitWebView* create_web_view(WebKitWebContext* context, const std::string& win
   WebKitSettings* settings = webkit_settings_new();
   webkit_settings_set_enable_developer_extras(settings, content.developer_extras ? TRUE : FALSE);
   webkit_settings_set_enable_javascript(settings, TRUE);
+  // The page has no WebGL and only small CSS animations: drawing in the web
+  // process without compositing shows the same pixels sooner, with far less
+  // memory, than compositing layers on a software GL.
+  webkit_settings_set_hardware_acceleration_policy(
+      settings, TINDREL_ACCELERATED_COMPOSITING ? WEBKIT_HARDWARE_ACCELERATION_POLICY_ALWAYS
+                                                : WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
 
   auto* view = WEBKIT_WEB_VIEW(
       g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager",
