@@ -6,7 +6,13 @@ APP := $(BUILD)/Tindrel Test.app
 CMAKE_FLAGS ?=
 export SOURCE_DATE_EPOCH ?= $(shell git log -1 --format=%ct 2>/dev/null || echo 0)
 
-.PHONY: all setup ui build bundle automation run test bench lint clean
+.PHONY: all setup ui build bundle automation run run-bundle stop-engine test bench lint clean
+
+# The interface is built again only when a file under ui/ or the deployment values changed, so
+# that an unchanged interface is not embedded and linked again either; `make ui` always builds.
+UI_INPUTS := $(shell find ui deployment.json \( -path ui/node_modules -o -path ui/build -o -path ui/.svelte-kit \
+  -o -path ui/test-results \) -prune -o -type f ! -name '*.timestamp-*' -print)
+UI_BUILT := ui/build/index.html
 
 all: bundle
 
@@ -16,20 +22,33 @@ setup:
 ui: setup
 	cd ui && npm run build
 
-build: ui
+$(UI_BUILT): $(UI_INPUTS) | setup
+	cd ui && npm run build
+
+build: $(UI_BUILT)
 	cmake -S . -B $(BUILD) -G Ninja $(CMAKE_FLAGS) >/dev/null
 	cmake --build $(BUILD)
 
 bundle: build
 	tools/bundle.sh $(BUILD) "$(APP)"
 
-automation: ui
+automation: $(UI_BUILT)
 	cmake -S . -B $(AUTOMATION_BUILD) -G Ninja -DTINDREL_AUTOMATION=ON $(CMAKE_FLAGS) >/dev/null
 	cmake --build $(AUTOMATION_BUILD) --target tindrel-desktop tindrel-write-info-plist
 	tools/bundle.sh $(AUTOMATION_BUILD) "$(AUTOMATION_BUILD)/Tindrel Test.app"
 
-run: bundle
+# One `make run` at a time: a second one would write the bundle under the running app.
+run:
+	@mkdir -p $(BUILD); flock -n -o -E 75 $(BUILD)/.run.lock $(MAKE) --no-print-directory run-bundle || { \
+	  status=$$?; [ $$status != 75 ] || echo "Another 'make run' is running from this checkout; stop it first (Ctrl-C in its terminal)." >&2; \
+	  exit $$status; }
+
+run-bundle: bundle
 	tools/run.sh "$(APP)"
+
+# The engine outlives the app; this stops the one that an app of this checkout launched.
+stop-engine:
+	@tools/stop-engine.sh
 
 test: bundle automation
 	tools/test.sh

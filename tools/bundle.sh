@@ -6,7 +6,7 @@
 #   APP/Contents/Resources/desktop-runtime/node    this machine's Node.js
 #   APP/Contents/Resources/desktop-runtime/engine/ the reference engine (dist/index.js)
 # The bundle is assembled beside APP and renamed into place, so a running app
-# never sees a half-written one.
+# never sees a half-written one; when it equals the bundle in place, that one is kept.
 # Usage: tools/bundle.sh BUILD_DIR APP_PATH
 set -euo pipefail
 
@@ -54,6 +54,12 @@ if [ -d "$root/reference-engine/src" ]; then
   cp "$root/reference-engine/package.json" "$runtime/engine/package.json"
   # The deployment's hosts travel with the engine: its settings name them.
   cp "$root/deployment.json" "$runtime/engine/dist/deployment.json"
+fi
+
+# An unchanged bundle stays as it is: a running app and the engine it launched keep their files,
+# and a stale engine is recognised by files a rebuild has replaced.
+if [ -d "$app" ] && diff -r -q --no-dereference "$staging" "$app" >/dev/null 2>&1; then
+  exit 0
 fi
 
 # Two renames: the old bundle is whole until it moves aside, the new one is

@@ -10,11 +10,14 @@ if [ ! -x "$executable" ]; then
   exit 1
 fi
 
+root=$(cd "$(dirname "$0")/.." && pwd)
+# An engine launched by an earlier build keeps running after its app; the new app would reuse it.
+"$root/tools/stop-engine.sh" --if-stale
+
 if [ -n "${DISPLAY:-}" ]; then
   exec "$executable"
 fi
 
-root=$(cd "$(dirname "$0")/.." && pwd)
 logs="$root/build/run"
 screenshot="$root/build/screenshots/run.png"
 mkdir -p "$logs" "$(dirname "$screenshot")"

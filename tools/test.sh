@@ -8,6 +8,15 @@ export TINDREL_APP="$root/build/Tindrel Test.app"
 export TINDREL_AUTOMATION_APP="$root/build/automation/Tindrel Test.app"
 mkdir -p build/test-logs
 
+# Every suite runs in a home and a temporary folder of this run, removed at the end: Chromium's
+# profile, dconf, npm's logs and Playwright's caches never reach the real ones.
+scratch=$(mktemp -d -t tindrel-test-run.XXXXXX)
+trap 'rm -rf "$scratch"' EXIT
+mkdir -m 700 "$scratch/home" "$scratch/tmp" "$scratch/runtime"
+export HOME=$scratch/home TMPDIR=$scratch/tmp XDG_RUNTIME_DIR=$scratch/runtime
+unset XDG_CONFIG_HOME XDG_DATA_HOME XDG_CACHE_HOME XDG_STATE_HOME
+export npm_config_update_notifier=false
+
 failed=()
 suite() {
   local name=$1; shift
