@@ -1,5 +1,5 @@
-// What the benchmarks' X-level probes share: finding a program's window by its title, looking at
-// its pixels, and asking it to close. Both the app and the floor are judged by the same pixels.
+// What the benchmarks' X-level probes share: finding a program's window by its title and looking
+// at its pixels. Both the app and the floors are judged by the same pixels.
 #ifndef BENCH_COMMON_WINDOW_LOOK_H
 #define BENCH_COMMON_WINDOW_LOOK_H
 
@@ -24,8 +24,5 @@ Window find_window(Display* display, Window parent, const char* title);
 // The page's distinct colours, counted up to `limit` (at most kMostColours), and an FNV-1a
 // checksum of all the window's pixels; -1 when the window cannot be read (it has gone).
 int look_at_window(Display* display, Window window, int limit, uint64_t* checksum);
-
-// The request a window manager sends when the user closes the window.
-void request_close(Display* display, Window window);
 
 #endif

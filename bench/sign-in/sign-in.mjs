@@ -9,7 +9,7 @@ import { installSignInBrowser } from "../../tests/end-to-end/support/sign-in-bro
 import { clickButton, isSignedOutLayout, waitForScreen } from "../../tests/end-to-end/support/setup-screen.mjs";
 import { openSignedOutWindow } from "../../tests/end-to-end/support/sign-in-flow.mjs";
 import { waitFor } from "../../tests/window/harness/wait.mjs";
-import { benchmark, describe, distribution } from "./world.mjs";
+import { benchmark, describe, distribution } from "../common/world.mjs";
 
 const rounds = Number(process.env.ROUNDS || 10);
 const refreshMs = 2000;
