@@ -9,26 +9,33 @@ import { startProcess, processesWithHome } from "../window/harness/processes.mjs
 import { findWindow } from "../window/harness/display.mjs";
 import { waitFor } from "../window/harness/wait.mjs";
 import { startUpdateServer } from "./support/update-server.mjs";
-import { testBuild, makeBundle, packAndSign, keyedManifest } from "./support/releases.mjs";
+import { testBuild, makeBundle, release } from "./support/releases.mjs";
 
 const build = testBuild();
 const origin = `https://127.0.0.1:${build.port}`;
 const failureLine = "Desktop update check failed: ";
 
 // An installed A, a signed B on offer, the server, a session bus; nothing started yet.
-async function world(context, { certificate = "server", routes: extraRoutes = {} } = {}) {
+async function world(context, { certificate = "server", routes: extraRoutes = () => ({}), flat = false, legacy = false } = {}) {
   const apps = join(context.directory, "apps");
   const installed = makeBundle(join(apps, "Tindrel Test.app"), build.appA);
-  const staging = join(context.directory, "release");
-  const release = makeBundle(join(staging, "Tindrel Test 2.0.0.app"), build.appB);
-  const { archive, signature } = packAndSign(release, join(build.pki, "update.sec"));
+  // Named unlike the installed bundle: the app keeps its own name.
+  const bundleB = makeBundle(join(context.directory, "staging", "Tindrel Test 2.0.0.app"), build.appB);
+  const { manifest, archive, archiveName } = release(bundleB, join(context.directory, "release"), {
+    key: join(build.pki, "update.sec"),
+    baseUrl: `${origin}/downloads`,
+    version: "2.0.0",
+    flat,
+    legacy,
+  });
   const routesFile = join(context.directory, "routes.json");
   const requestsFile = join(context.directory, "requests.jsonl");
+  const archivePath = `/downloads/${encodeURIComponent(archiveName)}`;
   const routes = {
-    "/desktop/latest.json": { status: 200, body: keyedManifest("2.0.0", `${origin}/b.tar.gz`, signature) },
-    "/b.tar.gz": { status: 200, bodyFile: archive, headers: { "content-type": "application/octet-stream" } },
-    ...extraRoutes(archive, signature),
+    "/desktop/latest.json": { status: 200, body: manifest },
+    [archivePath]: { status: 200, bodyFile: archive, headers: { "content-type": "application/octet-stream" } },
   };
+  for (const [path, route] of Object.entries(extraRoutes(archive))) routes[path === "/b.tar.gz" ? archivePath : path] = route;
   writeFileSync(routesFile, JSON.stringify(routes));
   const server = await startUpdateServer({
     listeners: [{ name: "update", port: build.port, cert: join(build.pki, `${certificate}.pem`), key: join(build.pki, `${certificate}.key`) }],
@@ -45,6 +52,7 @@ async function world(context, { certificate = "server", routes: extraRoutes = {}
   return {
     apps,
     installed,
+    archivePath,
     temp,
     executable: join(installed, "Contents", "MacOS", "tindrel-desktop"),
     requests: () => (existsSync(requestsFile) ? readFileSync(requestsFile, "utf8").trim().split("\n").filter(Boolean).map(JSON.parse) : []),
@@ -67,37 +75,40 @@ function runningAs(context, executable, args) {
   });
 }
 
-windowTest("A finds B on its update server, installs it in place and restarts into it with the same arguments", async (context) => {
-  const w = await world(context, { routes: () => ({}) });
-  const args = ["first", "two words"];
-  const a = w.start(args);
-  const status = await waitFor("A to exit after installing B", () => a.exit, { timeout: 30000 });
-  assert.deepEqual(status, { code: 0, signal: null }, log(a));
+for (const form of [{ flat: false, legacy: false }, { flat: true, legacy: true }]) {
+  const named = form.flat ? "a flat manifest and a legacy signature" : "a keyed manifest and a prehashed signature";
+  windowTest(`A finds B on its update server (${named}), installs it in place and restarts into it with the same arguments`, async (context) => {
+    const w = await world(context, form);
+    const args = ["first", "two words"];
+    const a = w.start(args);
+    const status = await waitFor("A to exit after installing B", () => a.exit, { timeout: 30000 });
+    assert.deepEqual(status, { code: 0, signal: null }, log(a));
 
-  // B is in place, and it is B that runs now, from the installed path, with A's arguments.
-  assert.deepEqual(readFileSync(w.executable), readFileSync(build.appB));
-  const b = await waitFor("B to run", () => runningAs(context, w.executable, args));
-  assert.ok(readlinkSync(`/proc/${b}/exe`).startsWith(w.installed), readlinkSync(`/proc/${b}/exe`));
-  await findWindow(context.env, "Tindrel Test", { timeout: 20000 });
-  // B checks too: the same version on offer is no update and no line.
-  await waitFor("B's own check", () => w.requests().filter((r) => r.path === "/desktop/latest.json").length === 2);
+    // B is in place, and it is B that runs now, from the installed path, with A's arguments.
+    assert.deepEqual(readFileSync(w.executable), readFileSync(build.appB));
+    const b = await waitFor("B to run", () => runningAs(context, w.executable, args));
+    assert.ok(readlinkSync(`/proc/${b}/exe`).startsWith(w.installed), readlinkSync(`/proc/${b}/exe`));
+    await findWindow(context.env, "Tindrel Test", { timeout: 20000 });
+    // B checks too: the same version on offer is no update and no line.
+    await waitFor("B's own check", () => w.requests().filter((r) => r.path === "/desktop/latest.json").length === 2);
 
-  const requests = w.requests();
-  assert.deepEqual(requests.map((r) => r.path), ["/desktop/latest.json", "/b.tar.gz", "/desktop/latest.json"]);
-  assert.equal(requests[0].headers.accept, "application/json");
-  assert.equal(requests[1].headers.accept, "application/octet-stream");
-  assert.match(requests[0].headers["user-agent"], /^tindrel-desktop-updater\/\d+\.\d+\.\d+/);
-  assert.deepEqual(readdirSync(w.apps), ["Tindrel Test.app"], "temporary directories left beside the bundle");
-  assert.deepEqual(readdirSync(w.temp), [], "files left in the temporary directory");
-  assert.ok(!log(a).includes(failureLine), log(a));
-});
+    const requests = w.requests();
+    assert.deepEqual(requests.map((r) => r.path), ["/desktop/latest.json", w.archivePath, "/desktop/latest.json"]);
+    assert.equal(requests[0].headers.accept, "application/json");
+    assert.equal(requests[1].headers.accept, "application/octet-stream");
+    assert.match(requests[0].headers["user-agent"], /^tindrel-desktop-updater\/\d+\.\d+\.\d+/);
+    assert.deepEqual(readdirSync(w.apps), ["Tindrel Test.app"], "temporary directories left beside the bundle");
+    assert.deepEqual(readdirSync(w.temp), [], "files left in the temporary directory");
+    assert.ok(!log(a).includes(failureLine), log(a));
+  });
+}
 
 // Each: what the server does wrong, and the end of the one line the app writes.
 const failures = [
   ["the manifest answered 204: no line, no download", { "/desktop/latest.json": { status: 204 } }, null],
   ["the archive is not found", { "/b.tar.gz": { status: 404, body: "gone" } }, "`Download request failed with status: 404 Not Found`"],
   ["the download breaks off halfway", (archive) => ({ "/b.tar.gz": { status: 200, bodyFile: archive, cutAfter: Math.floor(statSync(archive).size / 2) } }), "error decoding response body: "],
-  ["the archive was altered after signing", (archive, signature) => {
+  ["the archive was altered after signing", (archive) => {
     const altered = `${archive}.altered`;
     const bytes = readFileSync(archive);
     bytes[bytes.length - 10] ^= 1;
@@ -131,7 +142,7 @@ for (const [name, routes, ending] of failures) {
 }
 
 windowTest("a server whose certificate no trusted CA signed is a transport failure", async (context) => {
-  const w = await world(context, { certificate: "untrusted", routes: () => ({}) });
+  const w = await world(context, { certificate: "untrusted" });
   const a = w.start([]);
   await waitFor("the failure line", () => log(a).includes(failureLine), { timeout: 20000 });
   assert.match(log(a), /Desktop update check failed: error sending request for url \(https:\/\/127\.0\.0\.1:\d+\/desktop\/latest\.json\): .*certificate/i);

@@ -1,8 +1,9 @@
 // Bundles, signed archives and manifests for the update tests, made the way the maker's
 // release tools make them: a tar.gz with one top directory, signed by Debian's minisign.
-import { mkdirSync, copyFileSync, writeFileSync, readFileSync, chmodSync } from "node:fs";
+import { mkdirSync, copyFileSync, writeFileSync, readFileSync, chmodSync, readdirSync } from "node:fs";
 import { execFileSync } from "node:child_process";
-import { join, dirname, basename } from "node:path";
+import { join } from "node:path";
+import { repositoryRoot } from "../../window/harness/context.mjs";
 
 export function testBuild() {
   const file = process.env.TINDREL_UPDATE_TEST_BUILD;
@@ -27,16 +28,14 @@ export function makeBundle(path, executable) {
   return path;
 }
 
-// bundle -> bundle.tar.gz beside it, and the base64 of its minisign signature.
-export function packAndSign(bundle, secretKey, { legacy = false } = {}) {
-  const archive = `${bundle}.tar.gz`;
-  execFileSync("tar", ["-C", dirname(bundle), "-czf", archive, basename(bundle)]);
-  execFileSync("minisign", ["-S", ...(legacy ? ["-l"] : []), "-s", secretKey, "-m", archive, "-x", `${archive}.sig`], {
-    stdio: ["ignore", "ignore", "pipe"],
-  });
-  return { archive, signature: readFileSync(`${archive}.sig`).toString("base64") };
-}
-
-export function keyedManifest(version, url, signature, key = "linux-x86_64") {
-  return JSON.stringify({ version, notes: "Test release", pub_date: "2026-01-01T00:00:00Z", platforms: { [key]: { url, signature } } });
+// The maker's release tool on `bundle`: the archive, its .sig, latest.json in `out`.
+export function release(bundle, out, { key, baseUrl, version, flat = false, legacy = false }) {
+  execFileSync(
+    join(repositoryRoot, "tools/release/make-release.sh"),
+    ["--key", key, "--base-url", baseUrl, "--version", version, ...(flat ? ["--flat"] : []), ...(legacy ? ["--legacy"] : []), bundle, out],
+    { stdio: ["ignore", "pipe", "pipe"] },
+  );
+  const manifest = readFileSync(join(out, "latest.json"), "utf8");
+  const archive = readdirSync(out).find((name) => name.endsWith(".tar.gz"));
+  return { manifest, archive: join(out, archive), archiveName: archive };
 }
