@@ -1,10 +1,17 @@
 import { defineConfig } from '@playwright/test';
 import { chromiumArgs, chromiumPath } from './tests/chromium.ts';
 
-// The page tests (the frame's and each screen's) drive the built interface (npm run build first), served as the shell serves it.
+// The page tests (the frame's and each screen's) drive the built interface, served as the shell serves it:
+// the production build (npm run build) and, for what only it shows, the development one (npm run build:development).
 export default defineConfig({
 	testDir: 'tests',
-	testMatch: ['pages/*.page.ts', 'setup/*.page.ts'],
+	projects: [
+		{
+			name: 'production',
+			testMatch: ['pages/*.page.ts', 'setup/*.page.ts', 'development-settings/production.page.ts']
+		},
+		{ name: 'development', testMatch: ['development-settings/development.page.ts'] }
+	],
 	outputDir: 'test-results/pages',
 	globalSetup: './tests/pages/global-setup.ts',
 	fullyParallel: true,

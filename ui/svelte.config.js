@@ -11,13 +11,18 @@ function versionName() {
 	return (BigInt(epoch) * 1000n).toString();
 }
 
+// A development interface is built beside the production one, never over it.
+const development = process.env.TINDREL_BUILD_TYPE === 'development';
+const pages = development ? 'build-development' : 'build';
+
 /** @type {import('@sveltejs/kit').Config} */
 const config = {
 	preprocess: vitePreprocess(),
 	// Nothing reads the version the runtime would publish on window.__svelte.
 	compilerOptions: { discloseVersion: false },
 	kit: {
-		adapter: adapter({ pages: 'build', assets: 'build', fallback: undefined, strict: true }),
+		adapter: adapter({ pages, assets: pages, fallback: undefined, strict: true }),
+		outDir: development ? '.svelte-kit/development' : '.svelte-kit',
 		files: {
 			src: '.',
 			assets: 'frame/static',
@@ -53,7 +58,12 @@ const config = {
 				include.add('../vite.config.ts');
 				include.add('../playwright.config.ts');
 				tsconfig.include = [...include];
-				tsconfig.exclude = [...(tsconfig.exclude ?? []), '../build/**', '../node_modules/**'];
+				tsconfig.exclude = [
+					...(tsconfig.exclude ?? []),
+					'../build/**',
+					'../build-development/**',
+					'../node_modules/**'
+				];
 			}
 		}
 	}

@@ -10,6 +10,9 @@
 //   failures    array of failure values; each engine_connect call takes the
 //               first one off and rejects with it, before connection is used.
 //   delayMs     milliseconds each engine_connect waits before it answers (0).
+//   probe       true: like the shell, engine_connect answers only once the
+//               connection's engine answers GET /v1/operations (every 100 ms,
+//               up to 5 s), for an engine that is restarting.
 //   openUrl     'record' (default): plugin:opener|open_url resolves with null;
 //               'refuse': it rejects with the shell's not-allowed text.
 //   calls       filled by the stand-in: { name, args, options } per call, the
@@ -24,6 +27,7 @@
  *   connection?: unknown,
  *   failures?: unknown[],
  *   delayMs?: number,
+ *   probe?: boolean,
  *   openUrl?: 'record' | 'refuse',
  *   calls: { name: string, args: unknown, options: unknown }[]
  * }} StandInKnobs
@@ -56,7 +60,24 @@
 		if (typeof knobs.delayMs === 'number' && knobs.delayMs > 0) await wait(knobs.delayMs);
 		if (Array.isArray(knobs.failures) && knobs.failures.length > 0) throw knobs.failures.shift();
 		if (knobs.connection === undefined) throw 'Tindrel Engine did not start within 5 seconds.';
-		return jsonCopy(knobs.connection);
+		const connection = jsonCopy(knobs.connection);
+		if (knobs.probe === true && !(await answers(connection))) throw 'Tindrel Engine did not start within 5 seconds.';
+		return connection;
+	}
+
+	/** @param {{ address: string, token: string }} connection */
+	async function answers(connection) {
+		for (let attempt = 0; attempt <= 50; attempt++) {
+			try {
+				const url = new URL('/v1/operations', connection.address);
+				const reply = await fetch(url, { headers: { authorization: `Bearer ${connection.token}` } });
+				if (reply.ok) return true;
+			} catch {
+				// Not listening yet.
+			}
+			await wait(100);
+		}
+		return false;
 	}
 
 	/** @param {StandInKnobs} knobs @param {{ url?: unknown }} args */

@@ -46,10 +46,15 @@ export const test = base.extend<Options & { problems: string[] }>({
 
 export { expect };
 
-export function pagesUrl(path: string): string {
-	const base = process.env.TINDREL_PAGES_URL;
-	if (!base) throw new Error('TINDREL_PAGES_URL is not set: run through playwright.config.ts');
+export function pagesUrl(path: string, variable = 'TINDREL_PAGES_URL'): string {
+	const base = process.env[variable];
+	if (!base) throw new Error(`${variable} is not set: run through playwright.config.ts`);
 	return base + path;
+}
+
+/** The same path on the server of the development build. */
+export function developmentPagesUrl(path: string): string {
+	return pagesUrl(path, 'TINDREL_DEVELOPMENT_PAGES_URL');
 }
 
 export async function computed(page: Page, selector: string, property: string): Promise<string> {

@@ -31,6 +31,9 @@ export class ReferenceEngine {
 	private signOutUrl: URL | undefined;
 	connection!: Connection;
 
+	/** `origin`: the page origin the engine admits, the page-test server's unless told. */
+	constructor(private readonly origin: string = pagesOrigin()) {}
+
 	/** Starts the engine; beside its own stale discovery file it takes the same port and token again. */
 	async start(): Promise<void> {
 		const startsBefore = this.readyLines().length;
@@ -40,7 +43,7 @@ export class ReferenceEngine {
 				PATH: process.env.PATH,
 				HOME: this.home,
 				XDG_CONFIG_HOME: join(this.home, 'config'),
-				TINDREL_REFERENCE_EXTRA_ORIGIN: pagesOrigin(),
+				TINDREL_REFERENCE_EXTRA_ORIGIN: this.origin,
 				TINDREL_REFERENCE_READY_FILE: this.readyFile,
 				// A crashed run leaves no engine behind for long.
 				TINDREL_REFERENCE_EXIT_AFTER_S: '300'
@@ -73,7 +76,29 @@ export class ReferenceEngine {
 
 	async dispose(): Promise<void> {
 		await this.stop();
+		// An engine that restarted itself (settings.apply) is no child of ours: end every one that started.
+		for (const pid of this.readyLines().map((line) => Number(line.split(' ')[2]))) {
+			try {
+				process.kill(pid, 'SIGKILL');
+			} catch {
+				// Gone already.
+			}
+		}
 		rmSync(this.home, { recursive: true, force: true });
+	}
+
+	/** How many times an engine has started in this home, restarts included. */
+	get starts(): number {
+		return this.readyLines().length;
+	}
+
+	/** The environment the engine keeps across restarts. */
+	savedEnvironment(): string | undefined {
+		try {
+			return JSON.parse(readFileSync(join(this.home, 'config/Tindrel/state.json'), 'utf8')).environment;
+		} catch {
+			return undefined;
+		}
 	}
 
 	/** Does in the engine's sign-in page what the user does in the browser. */

@@ -406,33 +406,6 @@ test.describe('with a scripted engine', () => {
 	});
 });
 
-test('a screen left and shown again runs one refresh timer', async ({ page }) => {
-	// No engine ever answers, so every refresh asks the bridge again, counted as it happens.
-	await openScreen(page, { failures: Array(20).fill('Tindrel Engine did not start within 5 seconds.') });
-	const connects = async () => (await bridgeCalls(page, 'engine_connect')).length;
-	expect(await connects()).toBe(1);
-	const visited: string[] = [];
-	page.on('framenavigated', (frame) => visited.push(new URL(frame.url()).pathname));
-
-	// The production build sends the development settings page back to "/", a new Setup screen.
-	await page.evaluate(() => {
-		document.body.append(
-			Object.assign(document.createElement('a'), { href: '/settings/development', textContent: 'away' })
-		);
-	});
-	await page.getByRole('link', { name: 'away' }).click();
-	// The router needs its own timers to move on; a few frames' worth stays far below 2000 ms.
-	await expect
-		.poll(async () => {
-			await page.clock.runFor(16);
-			return [visited.join(' '), await connects()];
-		})
-		.toEqual(['/settings/development /', 2]);
-
-	await page.clock.runFor(2000);
-	expect(await connects()).toBe(3);
-});
-
 test('sizes, spacing and colours as drawn, for the tabs and the signed-in card', async ({ page, scripted }) => {
 	let status: unknown = signedOut;
 	const engine = await scripted({
