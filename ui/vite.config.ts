@@ -6,6 +6,7 @@ import { writeFileSync } from 'node:fs';
 import { sep } from 'node:path';
 import type { Plugin } from 'vite';
 import { defineConfig } from 'vitest/config';
+import { engineLink } from './dev/engine-link.ts';
 import { chromiumArgs, chromiumPath } from './tests/chromium.ts';
 import { pressAndHold, release } from './tests/units/pointer-commands.ts';
 
@@ -59,7 +60,14 @@ function moduleSizeReport(): Plugin | false {
 }
 
 export default defineConfig({
-	plugins: [developmentOnlyModules(buildType()), tailwindcss(), sveltekit(), svelteTesting(), moduleSizeReport()],
+	plugins: [
+		developmentOnlyModules(buildType()),
+		tailwindcss(),
+		sveltekit(),
+		svelteTesting(),
+		moduleSizeReport(),
+		engineLink()
+	],
 	define: {
 		__TINDREL_BUILD_TYPE__: JSON.stringify(buildType())
 	},
@@ -71,8 +79,11 @@ export default defineConfig({
 			treeshake: { moduleSideEffects: [{ test: /[\\/]node_modules[\\/]runed[\\/]/, sideEffects: false }] }
 		}
 	},
+	// The shell's development address, http://127.0.0.1:1420/.
 	server: {
-		host: '127.0.0.1'
+		host: '127.0.0.1',
+		port: 1420,
+		strictPort: true
 	},
 	test: {
 		restoreMocks: true,

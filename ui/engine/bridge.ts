@@ -16,7 +16,9 @@ declare global {
  * the shell sent it (a plain text for refusals and for `engine_connect`).
  */
 export async function invoke<T>(name: string, args: Record<string, unknown> = {}, options?: unknown): Promise<T> {
-	const bridge = typeof window === 'undefined' ? undefined : window.__TINDREL_BRIDGE__;
+	let bridge = typeof window === 'undefined' ? undefined : window.__TINDREL_BRIDGE__;
+	// Only on the development server (npm run dev); builds and tests have no such mode.
+	if (!bridge && import.meta.env.MODE === 'development') bridge = (await import('./dev-bridge')).devBridge;
 	if (typeof bridge?.invoke !== 'function') throw new Error('Desktop shell bridge is not available.');
 	return (await bridge.invoke(name, args, options)) as T;
 }
