@@ -1,0 +1,93 @@
+// A development build in the real window: from the App header to the development settings, then
+// QA and back to Production, the engine restarting each time at the same address and token, and
+// the screen coming back with it.
+import assert from "node:assert/strict";
+import { existsSync, readFileSync, statSync } from "node:fs";
+import { join } from "node:path";
+import { openAutomationSession } from "../window/harness/app.mjs";
+import { repositoryRoot } from "../window/harness/context.mjs";
+import { waitFor } from "../window/harness/wait.mjs";
+import { discoveryPath, isRunning, readDiscovery, waitForDiscovery } from "./support/engine.mjs";
+import { openStartPage, saveScreenshot } from "./support/setup-screen.mjs";
+import { endToEndTest } from "./support/world.mjs";
+
+const elementKey = "element-6066-11e4-a52e-4f735466cecf";
+
+// The automation build whose interface is the development one (make development-automation).
+function developmentExecutable() {
+  const path = process.env.TINDREL_DEVELOPMENT_AUTOMATION_APP || join(repositoryRoot, "build/automation-development/Tindrel Test.app");
+  if (existsSync(path) && statSync(path).isFile()) return path;
+  return join(path, "Contents/MacOS/tindrel-desktop");
+}
+
+const readScreen = `
+  const text = (element) => (element?.innerText ?? '').replace(/\\s+/g, ' ').trim();
+  const header = document.querySelector('header[data-slot=app-header]');
+  const apply = [...document.querySelectorAll('button')].find((b) => /Engine/.test(text(b)));
+  const failed = [...document.querySelectorAll('[role=alert]')].find((a) => text(a).startsWith('Could not'));
+  return {
+    path: location.pathname,
+    heading: text(document.querySelector('h1')),
+    headerLabel: text(header?.querySelectorAll(':scope > div > span')[1]),
+    active: text(document.querySelector('[data-slot=badge]')) || null,
+    selected: text(document.querySelector('[role=combobox]')) || null,
+    apply: apply ? { text: text(apply), enabled: !apply.disabled } : null,
+    failed: failed ? text(failed) : null,
+  };`;
+
+async function waitForScreen(session, what, check) {
+  let last;
+  try {
+    return await waitFor(what, async () => check((last = await session.execute(readScreen))) && last, { interval: 100, timeout: 20000 });
+  } catch (error) {
+    error.message += `\nLast screen: ${JSON.stringify(last)}`;
+    throw error;
+  }
+}
+
+async function click(session, xpath) {
+  const found = await waitFor(`an element ${xpath}`, () => session.call("POST", "/element", { using: "xpath", value: xpath }).catch(() => null));
+  await session.click(found[elementKey]);
+}
+
+const byText = (element, label) => `//${element}[normalize-space(.)=${JSON.stringify(label)}]`;
+const savedEnvironment = (context) =>
+  JSON.parse(readFileSync(join(context.home.home, ".config", "Tindrel", "state.json"), "utf8")).environment;
+
+endToEndTest("a development build switches the engine to QA and back, the engine restarting each time", async (context) => {
+  const { session } = await openAutomationSession(context, { executable: developmentExecutable() });
+  await openStartPage(session);
+  const first = await waitForDiscovery(context);
+  await waitForScreen(session, "the setup screen with the engine's environment", (s) => s.headerLabel === "Production");
+
+  await click(session, byText("a", "Development settings"));
+  await waitForScreen(session, "the active environment", (s) => s.path === "/settings/development" && s.active === "Production");
+  assert.equal(await session.title(), "Development settings");
+
+  let engine = first;
+  for (const [label, name] of [
+    ["QA", "qa"],
+    ["Production", "production"],
+  ]) {
+    await click(session, "//*[@role='combobox']");
+    await click(session, `//*[@role='option'][normalize-space(.)=${JSON.stringify(label)}]`);
+    await waitForScreen(session, `${label} selected`, (s) => s.selected === label && s.apply?.enabled);
+    await click(session, byText("button", "Apply and restart Engine"));
+    await click(session, byText("button", "Apply and restart"));
+    const after = await waitForScreen(session, `the screen back with ${label} active`, (s) => s.active === label && s.headerLabel === label);
+    assert.deepEqual(after.apply, { text: "Apply and restart Engine", enabled: false });
+    assert.equal(after.failed, null);
+
+    const restarted = readDiscovery(context);
+    assert.notEqual(restarted.processId, engine.processId, `the engine did not restart for ${label}`);
+    assert.deepEqual({ address: restarted.address, token: restarted.token }, { address: first.address, token: first.token });
+    assert.ok(isRunning(restarted.processId), `the restarted engine in ${discoveryPath(context)} is not running`);
+    assert.ok(!isRunning(engine.processId), "the engine before the apply still runs");
+    assert.equal(savedEnvironment(context), name);
+    await saveScreenshot(session, `development-settings-${name}`);
+    engine = restarted;
+  }
+
+  await click(session, byText("a", "Back to Tindrel"));
+  await waitForScreen(session, "the setup screen again", (s) => s.heading === "Connect Tindrel Test" && s.headerLabel === "Production");
+});
