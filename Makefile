@@ -6,13 +6,26 @@ APP := $(BUILD)/Tindrel Test.app
 CMAKE_FLAGS ?=
 export SOURCE_DATE_EPOCH ?= $(shell git log -1 --format=%ct 2>/dev/null || echo 0)
 
-.PHONY: all setup ui build bundle automation run run-bundle stop-engine test bench lint clean
+.PHONY: all setup ui build bundle automation development-automation run run-bundle stop-engine test bench lint clean
 
 # The interface is built again only when a file under ui/ or the deployment values changed, so
 # that an unchanged interface is not embedded and linked again either; `make ui` always builds.
 UI_INPUTS := $(shell find ui deployment.json \( -path ui/node_modules -o -path ui/build -o -path ui/.svelte-kit \
   -o -path ui/test-results \) -prune -o -type f ! -name '*.timestamp-*' -print)
 UI_BUILT := ui/build/index.html
+
+# BUILD_TYPE=development (`make run BUILD_TYPE=development`): the development interface,
+# ui/build-development, in a build folder of its own, build/development, beside the production one.
+BUILD_TYPE ?= production
+export TINDREL_BUILD_TYPE := $(BUILD_TYPE)
+DEVELOPMENT_UI_BUILT := ui/build-development/index.html
+ifeq ($(BUILD_TYPE),development)
+  BUILD := build/development
+  APP := $(BUILD)/Tindrel Test.app
+  UI_BUILT := $(DEVELOPMENT_UI_BUILT)
+  CMAKE_FLAGS += -DTINDREL_UI_BUILD_DIR=$(CURDIR)/ui/build-development
+endif
+DEVELOPMENT_AUTOMATION_BUILD := build/automation-development
 
 all: bundle
 
@@ -37,6 +50,18 @@ automation: $(UI_BUILT)
 	cmake --build $(AUTOMATION_BUILD) --target tindrel-desktop tindrel-write-info-plist
 	tools/bundle.sh $(AUTOMATION_BUILD) "$(AUTOMATION_BUILD)/Tindrel Test.app"
 
+# The automation variant with the development interface, for the end-to-end test of its screen.
+ifneq ($(DEVELOPMENT_UI_BUILT),$(UI_BUILT))
+$(DEVELOPMENT_UI_BUILT): $(UI_INPUTS) | setup
+	cd ui && TINDREL_BUILD_TYPE=development npm run build
+endif
+
+development-automation: $(DEVELOPMENT_UI_BUILT)
+	cmake -S . -B $(DEVELOPMENT_AUTOMATION_BUILD) -G Ninja -DTINDREL_AUTOMATION=ON $(CMAKE_FLAGS) \
+	  -DTINDREL_UI_BUILD_DIR=$(CURDIR)/ui/build-development >/dev/null
+	cmake --build $(DEVELOPMENT_AUTOMATION_BUILD) --target tindrel-desktop tindrel-write-info-plist
+	tools/bundle.sh $(DEVELOPMENT_AUTOMATION_BUILD) "$(DEVELOPMENT_AUTOMATION_BUILD)/Tindrel Test.app"
+
 # One `make run` at a time: a second one would write the bundle under the running app.
 run:
 	@mkdir -p $(BUILD); flock -n -o -E 75 $(BUILD)/.run.lock $(MAKE) --no-print-directory run-bundle || { \
@@ -50,7 +75,7 @@ run-bundle: bundle
 stop-engine:
 	@tools/stop-engine.sh
 
-test: bundle automation
+test: bundle automation development-automation
 	tools/test.sh
 
 bench: bundle automation
@@ -60,4 +85,4 @@ lint: setup
 	tools/lint.sh
 
 clean:
-	rm -rf $(BUILD) ui/build ui/.svelte-kit
+	rm -rf $(BUILD) ui/build ui/build-development ui/.svelte-kit

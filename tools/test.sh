@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
-# Every test of the project, after `make bundle automation`. Runs all suites and
+# Every test of the project, after `make bundle automation development-automation`. Runs all suites and
 # fails at the end if any failed, so one red suite does not hide another.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 export TINDREL_APP="$root/build/Tindrel Test.app"
 export TINDREL_AUTOMATION_APP="$root/build/automation/Tindrel Test.app"
+# The automation variant with the development interface (ui/build-development, which the page tests serve too).
+export TINDREL_DEVELOPMENT_AUTOMATION_APP="$root/build/automation-development/Tindrel Test.app"
 mkdir -p build/test-logs
 
 # Every suite runs in a home and a temporary folder of this run, removed at the end: Chromium's
