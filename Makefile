@@ -7,6 +7,7 @@ CMAKE_FLAGS ?=
 export SOURCE_DATE_EPOCH ?= $(shell git log -1 --format=%ct 2>/dev/null || echo 0)
 
 .PHONY: all setup ui build bundle automation development-automation run run-bundle stop-engine test bench lint clean
+.PHONY: test-sanitize fuzz
 
 # The interface is built again only when a file under ui/ or the deployment values changed, so
 # that an unchanged interface is not embedded and linked again either; `make ui` always builds.
@@ -77,6 +78,15 @@ stop-engine:
 
 test: bundle automation development-automation
 	tools/test.sh
+
+# The native suite and the window tests again, on clang builds with AddressSanitizer and
+# UndefinedBehaviorSanitizer (build/sanitize, build/sanitize-automation); tools/test.sh runs it too.
+test-sanitize: $(UI_BUILT)
+	TINDREL_UI_BUILD_DIR=$(CURDIR)/$(patsubst %/,%,$(dir $(UI_BUILT))) tools/test-sanitize.sh
+
+# Every libFuzzer target in fuzz/ for FUZZ_SECONDS (60 by default), in build/fuzz.
+fuzz:
+	tools/fuzz.sh
 
 bench: bundle automation
 	bench/run.sh

@@ -2,6 +2,13 @@
 
 #include <unistd.h>
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#include <sanitizer/lsan_interface.h>
+#define TINDREL_CHECK_LEAKS_AT_EXIT
+#endif
+#endif
+
 #include <cstdio>
 #include <string>
 
@@ -16,6 +23,10 @@ void exit_at_startup(std::string_view line) {
 
 void exit_now(int status) {
   std::fflush(nullptr);
+#ifdef TINDREL_CHECK_LEAKS_AT_EXIT
+  // _exit skips the leak check of a sanitizer build, so it is made here.
+  __lsan_do_leak_check();
+#endif
   _exit(status);
 }
 

@@ -11,6 +11,7 @@ debian_packages=(
   xvfb xauth xdotool imagemagick libx11-dev dbus dbus-x11 at-spi2-core
   minisign openssl chromium chromium-driver
   clang-format desktop-file-utils shared-mime-info procps
+  clang libclang-rt-14-dev
 )
 
 missing=()

@@ -33,6 +33,7 @@ suite ui-units bash -c 'cd ui && npm run --silent test:unit'
 suite ui-pages bash -c 'cd ui && npm run --silent test:pages'
 suite window node --test --test-concurrency=2 tests/window/
 suite end-to-end node --test --test-concurrency=2 tests/end-to-end/
+suite sanitize tools/test-sanitize.sh
 
 if ((${#failed[@]})); then
   echo "Failed suites: ${failed[*]}"
