@@ -255,7 +255,15 @@ test("the setup screen's header leads here and back, with one refresh timer runn
 	await page.clock.install();
 	await openScreen(page, engine.connection, '/');
 	await expect(headerLabel(page)).toHaveText('Production');
-	await page.getByRole('link', { name: 'Development settings' }).click();
+	// The header's further places, in the theme: the environment in small muted text, a ghost link.
+	expect(
+		await headerLabel(page).evaluate((label) => [getComputedStyle(label).fontSize, getComputedStyle(label).color])
+	).toEqual(['10px', await colour(page, 'var(--muted-foreground)')]);
+	const link = page.getByRole('link', { name: 'Development settings' });
+	expect(
+		await link.evaluate((element) => [getComputedStyle(element).height, getComputedStyle(element).backgroundColor])
+	).toEqual(['24px', 'rgba(0, 0, 0, 0)']);
+	await link.click();
 	await expect(page.getByRole('heading', { level: 1 })).toHaveText('Development settings');
 	await page.getByRole('link', { name: 'Back to Tindrel' }).click();
 	await expect(page.getByRole('heading', { level: 1 })).toHaveText('Connect Tindrel Test');

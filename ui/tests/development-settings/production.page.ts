@@ -1,3 +1,6 @@
+import { readdirSync, readFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { fileURLToPath } from 'node:url';
 import { expect, pagesUrl, test } from '../pages/fixtures';
 
 test('shows at most its frame and placeholder, then the Setup screen at "/" in place of its history entry', async ({
@@ -46,4 +49,24 @@ test('shows at most its frame and placeholder, then the Setup screen at "/" in p
 	await page.goBack();
 	await expect(page).toHaveURL(pagesUrl('/'));
 	await expect(page.getByRole('heading', { level: 1 })).toHaveText('Connect Tindrel Test');
+});
+
+test('the production build stores none of what only the development build draws', () => {
+	const files = (root: string) =>
+		readdirSync(root, { recursive: true, encoding: 'utf8' })
+			.filter((name) => /\.(js|css|html)$/.test(name))
+			.map((name) => readFileSync(join(root, name), 'utf8'))
+			.join('\n');
+	const production = files(fileURLToPath(new URL('../../build', import.meta.url)));
+	const development = files(fileURLToPath(new URL('../../build-development', import.meta.url)));
+	// The main view's texts, the list's own rules and the dialog's.
+	for (const mark of [
+		'Apply and restart Engine',
+		'Changing environments restarts',
+		'data-select-viewport',
+		'popup-in'
+	]) {
+		expect(development, mark).toContain(mark);
+		expect(production, mark).not.toContain(mark);
+	}
 });
