@@ -1,0 +1,92 @@
+// The window's start-up with the update check running (its server on 127.0.0.1 answering 204)
+// against the same app with the check's body taken out, alternating, warm cache, with one running
+// engine both reach. Times from exec (../common/starts.mjs).
+//   TINDREL_APP        the release bundle whose resources the two apps borrow (default build/Tindrel Test.app)
+//   TINDREL_BUILD_DIR  the build with bench/update's apps (default build)
+//   ROUNDS             rounds of each app (default 7)
+import { cpSync, copyFileSync, existsSync, mkdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { join, dirname } from "node:path";
+import { releaseExecutable, repositoryRoot } from "../../tests/window/harness/context.mjs";
+import { bundledEngine, waitForDiscovery } from "../../tests/end-to-end/support/engine.mjs";
+import { startProcess, stopProcess } from "../../tests/window/harness/processes.mjs";
+import { benchmark, distribution, startSessionBus } from "../common/world.mjs";
+import { compileWindowPictures, observeStart, observedEngineEnv } from "../common/starts.mjs";
+import { startUpdateServer } from "../../tests/update/support/update-server.mjs";
+
+const rounds = Number(process.env.ROUNDS || 7);
+const build = process.env.TINDREL_BUILD_DIR || join(repositoryRoot, "build");
+const port = 48444;
+
+function bundleVersion(app) {
+  const plist = readFileSync(join(dirname(app), "../Info.plist"), "utf8");
+  return /<key>CFBundleVersion<\/key>\s*<string>([^<]+)<\/string>/.exec(plist)[1];
+}
+
+// The release bundle with another executable in it.
+function bundleWith(context, name, executable) {
+  const release = dirname(dirname(dirname(releaseExecutable())));
+  const bundle = join(context.directory, name, "Tindrel Test.app");
+  cpSync(release, bundle, { recursive: true });
+  const target = join(bundle, "Contents/MacOS/tindrel-desktop");
+  rmSync(target);
+  copyFileSync(executable, target);
+  return target;
+}
+
+benchmark(
+  "update check at start-up",
+  async (context) => {
+    const apps = {
+      check: join(build, "bench/update/tindrel-desktop-update-check"),
+      off: join(build, "bench/update/tindrel-desktop-update-off"),
+    };
+    for (const path of Object.values(apps)) if (!existsSync(path)) throw new Error(`No ${path}; build the project first`);
+    const pki = join(build, "tests/update/pki");
+    const routes = join(context.directory, "routes.json");
+    const requests = join(context.directory, "requests.jsonl");
+    writeFileSync(routes, JSON.stringify({ "/desktop/latest.json": { status: 204 } }));
+    const server = await startUpdateServer({
+      listeners: [{ name: "update", port, cert: join(pki, "server.pem"), key: join(pki, "server.key") }],
+      routes,
+      requests,
+    });
+    context.cleanups.push(() => server.close());
+
+    const programs = { check: bundleWith(context, "check", apps.check), off: bundleWith(context, "off", apps.off) };
+    const probe = compileWindowPictures(context);
+    context.env.DBUS_SESSION_BUS_ADDRESS = await startSessionBus(context);
+    const engineLog = join(context.directory, "engine-requests.jsonl");
+    const { node, script } = bundledEngine(releaseExecutable());
+    const engine = startProcess(context, "engine", node, [script, "--release-version", bundleVersion(releaseExecutable())], {
+      env: { ...context.env, ...observedEngineEnv(engineLog) },
+    });
+    context.cleanups.push(() => stopProcess(engine));
+    await waitForDiscovery(context);
+
+    const cache = join(context.directory, "cache");
+    const startOnce = async (key, name) => {
+      const data = join(context.directory, "data", name);
+      mkdirSync(data, { recursive: true });
+      const env = { ...context.env, XDG_DATA_HOME: data, XDG_STATE_HOME: data, XDG_CACHE_HOME: join(cache, key), TINDREL_BENCH_START: name };
+      const start = await observeStart(context, name, { probe, command: programs[key], env, engineLog, roundEntry: `TINDREL_BENCH_START=${name}` });
+      await start.stop();
+      return start.times;
+    };
+    for (const key of ["check", "off"]) await startOnce(key, `fill-${key}`);
+    const results = { check: [], off: [] };
+    for (let round = 1; round <= rounds; round++) {
+      for (const key of ["check", "off"]) results[key].push(await startOnce(key, `${key}-${round}`));
+    }
+    const asked = readFileSync(requests, "utf8").trim().split("\n").length;
+    const median = (key, pick) => distribution(results[key].map(pick)).median;
+    console.log(`start-up, ${rounds} rounds of each app, alternating; medians, ms from exec (manifest requests answered 204: ${asked}):`);
+    for (const key of ["check", "off"]) {
+      console.log(`  ${key === "check" ? "update check on " : "update check off"}  first paint ${median(key, (t) => t.firstPaint).toFixed(0)}, settled layout with the engine connected ${median(key, (t) => t.ready).toFixed(0)}`);
+    }
+    for (const [label, pick] of [["first paint", (t) => t.firstPaint], ["settled layout", (t) => t.ready]]) {
+      const ratio = median("check", pick) / median("off", pick);
+      console.log(`  ${label}, check on / off: ${ratio.toFixed(3)} (target <= 1.02: ${ratio <= 1.02 ? "within target" : "OVER TARGET"})`);
+    }
+  },
+  { limit: (2 * rounds + 2) * 40000 },
+);
