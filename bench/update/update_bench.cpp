@@ -64,7 +64,8 @@ int main(int argc, char** argv) {
     Result<std::string> downloaded = update::download_update(
         update::AvailableUpdate{{}, {}, {}, options["--url"], signature},
         [&](const std::string& url, const update::ChunkProgress& progress) {
-          return update::http_get(update::HttpRequest{url, "application/octet-stream", trust}, progress);
+          return update::http_get(update::HttpRequest{url, "application/octet-stream", trust},
+                                  progress);
         },
         {});
     if (!downloaded) {
@@ -86,12 +87,15 @@ int main(int argc, char** argv) {
   const double verify_ms = since(start);
 
   start = Clock::now();
-  if (system::StepOutcome unpacked = update::unpack_archive(archive, options["--into"]); !unpacked.ok()) {
+  if (system::StepOutcome unpacked = update::unpack_archive(archive, options["--into"]);
+      !unpacked.ok()) {
     std::fprintf(stderr, "update_bench: %s\n", unpacked.text.c_str());
     return 1;
   }
   const double unpack_ms = since(start);
-  std::printf("read_ms=%.1f download_ms=%.1f verify_ms=%.1f unpack_ms=%.1f archive_bytes=%zu peak_rss_kb=%ld base_rss_kb=%ld\n",
-              read_ms, download_ms, verify_ms, unpack_ms, archive.size(), peak_rss_kb(), base);
+  std::printf(
+      "read_ms=%.1f download_ms=%.1f verify_ms=%.1f unpack_ms=%.1f archive_bytes=%zu "
+      "peak_rss_kb=%ld base_rss_kb=%ld\n",
+      read_ms, download_ms, verify_ms, unpack_ms, archive.size(), peak_rss_kb(), base);
   return 0;
 }

@@ -51,8 +51,9 @@ StepOutcome exchange_paths(const fs::path& a, const fs::path& b) {
 StepOutcome remove_path(const fs::path& path) {
   std::error_code error;
   fs::remove_all(path, error);
-  if (error) return StepOutcome{error.value(), "Could not remove " + path.string() + ": " +
-                                                   os_error_text(error.value())};
+  if (error)
+    return StepOutcome{error.value(),
+                       "Could not remove " + path.string() + ": " + os_error_text(error.value())};
   return {};
 }
 
@@ -68,8 +69,8 @@ StepOutcome touch_path(const fs::path& path) {
 FileSteps system_file_steps(
     std::function<StepOutcome(std::string_view archive, const std::filesystem::path& into)>
         unpack) {
-  return FileSteps{make_temp_directory, rename_path, exchange_paths, remove_path, std::move(unpack),
-                   touch_path};
+  return FileSteps{make_temp_directory, rename_path,       exchange_paths,
+                   remove_path,         std::move(unpack), touch_path};
 }
 
 }  // namespace tindrel::system

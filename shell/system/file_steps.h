@@ -38,7 +38,6 @@ struct FileSteps {
 
 // The real calls, with the given unpacker (the archive format is not this folder's business).
 FileSteps system_file_steps(
-    std::function<StepOutcome(std::string_view archive, const std::filesystem::path& into)>
-        unpack);
+    std::function<StepOutcome(std::string_view archive, const std::filesystem::path& into)> unpack);
 
 }  // namespace tindrel::system

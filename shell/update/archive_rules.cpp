@@ -86,8 +86,8 @@ Result<std::string> EntryRules::admit(const ArchiveEntry& entry) {
     case EntryKind::symbolic_link:
       if (parts->empty() || entry.link_target.empty() || entry.link_target.starts_with('/') ||
           !stays_inside(*parts, entry.link_target)) {
-        return fail("The update archive has a symbolic link that leaves the bundle: " +
-                    entry.path + " -> " + entry.link_target);
+        return fail("The update archive has a symbolic link that leaves the bundle: " + entry.path +
+                    " -> " + entry.link_target);
       }
       links_.insert(path);
       break;

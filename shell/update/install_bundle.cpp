@@ -25,7 +25,8 @@ Result<TempDirectories> make_temp_directories(const fs::path& installed,
   const std::string name = installed.filename().string();
   fs::path parent = installed.parent_path();
   TempDirectories made;
-  StepOutcome outcome = steps.files.make_temp_directory(parent, "." + name + ".new-", made.extraction);
+  StepOutcome outcome =
+      steps.files.make_temp_directory(parent, "." + name + ".new-", made.extraction);
   if (permission_refused(outcome) && !steps.fallback_temp_parent.empty()) {
     parent = steps.fallback_temp_parent;
     outcome = steps.files.make_temp_directory(parent, "tindrel-update.new-", made.extraction);

@@ -126,8 +126,8 @@ Result<ManifestJson> read_manifest_json(std::string_view body) {
 Result<Manifest> parse_manifest(const ManifestJson& document) {
   const json manifest = json::parse(document.text);
   if (!manifest.is_object()) return wrong_type("manifest", manifest, "an object");
-  for (const char* field : {"version", "name", "notes", "pub_date", "platforms", "url",
-                            "signature"}) {
+  for (const char* field :
+       {"version", "name", "notes", "pub_date", "platforms", "url", "signature"}) {
     if (repeated(document, field)) return fail("duplicate field `" + std::string(field) + "`");
   }
 

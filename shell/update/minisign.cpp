@@ -149,8 +149,8 @@ Result<void> verify_signature(const MinisignPublicKey& key, const MinisignSignat
     verified = crypto_sign_verify_detached(signature.signature.data(), digest, sizeof digest,
                                            key.key.data());
   } else {
-    verified = crypto_sign_verify_detached(signature.signature.data(), bytes_of(data),
-                                           data.size(), key.key.data());
+    verified = crypto_sign_verify_detached(signature.signature.data(), bytes_of(data), data.size(),
+                                           key.key.data());
   }
   if (verified != 0) return fail("The signature verification failed");
 

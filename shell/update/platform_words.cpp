@@ -22,8 +22,7 @@ PlatformWords this_platform() {
 }
 
 std::vector<std::string> platform_keys(const PlatformWords& words) {
-  return {words.target + "-" + words.arch + "-" + words.installer,
-          words.target + "-" + words.arch};
+  return {words.target + "-" + words.arch + "-" + words.installer, words.target + "-" + words.arch};
 }
 
 }  // namespace tindrel::update

@@ -21,8 +21,7 @@ mv -T -- "$aside" "$installed"
 exit 1
 )";
 
-Result<void> replace_with_privileges(const AppHandle& app,
-                                     const std::filesystem::path& replacement,
+Result<void> replace_with_privileges(const AppHandle& app, const std::filesystem::path& replacement,
                                      const std::filesystem::path& installed) {
   const Failure refused{"Failed to move the new app into place"};
   auto started = std::make_shared<std::promise<Result<int>>>();
@@ -30,9 +29,8 @@ Result<void> replace_with_privileges(const AppHandle& app,
   const std::vector<std::string> arguments{"-c", std::string(privileged_step_script),
                                            "tindrel-install-step", replacement.string(),
                                            installed.string()};
-  app.run_on_main_thread([started, arguments] {
-    started->set_value(platform::start_elevated("/bin/sh", arguments));
-  });
+  app.run_on_main_thread(
+      [started, arguments] { started->set_value(platform::start_elevated("/bin/sh", arguments)); });
   Result<int> pid = process.get();
   if (!pid) return refused;
   Result<int> status = platform::wait_for_exit(*pid);

@@ -18,8 +18,7 @@ extern const std::string_view privileged_step_script;
 // Starts the step through the desktop's elevation on the main thread, as the
 // toolkit wants, and waits here for its end. Refused, cancelled or failed:
 // "Failed to move the new app into place".
-Result<void> replace_with_privileges(const AppHandle& app,
-                                     const std::filesystem::path& replacement,
+Result<void> replace_with_privileges(const AppHandle& app, const std::filesystem::path& replacement,
                                      const std::filesystem::path& installed);
 
 }  // namespace tindrel::update

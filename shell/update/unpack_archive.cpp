@@ -40,10 +40,14 @@ la_ssize_t read_next_block(archive*, void* context, const void** block) {
 EntryKind kind_of(archive_entry* entry) {
   if (archive_entry_hardlink(entry) != nullptr) return EntryKind::hard_link;
   switch (archive_entry_filetype(entry)) {
-    case AE_IFDIR: return EntryKind::directory;
-    case AE_IFREG: return EntryKind::file;
-    case AE_IFLNK: return EntryKind::symbolic_link;
-    default: return EntryKind::other;
+    case AE_IFDIR:
+      return EntryKind::directory;
+    case AE_IFREG:
+      return EntryKind::file;
+    case AE_IFLNK:
+      return EntryKind::symbolic_link;
+    default:
+      return EntryKind::other;
   }
 }
 
@@ -103,15 +107,17 @@ system::StepOutcome unpack_archive(std::string_view bytes, const fs::path& into)
                                                    ARCHIVE_EXTRACT_SECURE_SYMLINKS);
   std::error_code error;
   const fs::path root = fs::canonical(into, error);
-  if (error) return system::StepOutcome{error.value(), "Could not unpack into " + into.string() +
-                                                           ": " + error.message()};
+  if (error)
+    return system::StepOutcome{error.value(),
+                               "Could not unpack into " + into.string() + ": " + error.message()};
 
   EntryRules rules;
   archive_entry* entry;
   while (true) {
     int status = archive_read_next_header(reader.get(), &entry);
     if (status == ARCHIVE_EOF) break;
-    if (status < ARCHIVE_WARN) return archive_failure(reader.get(), "Could not read the update archive");
+    if (status < ARCHIVE_WARN)
+      return archive_failure(reader.get(), "Could not read the update archive");
 
     ArchiveEntry described{archive_entry_pathname(entry) ? archive_entry_pathname(entry) : "",
                            kind_of(entry), ""};

@@ -86,17 +86,18 @@ void check_for_update(const AppHandle& app) {
   Result<Updater> updater =
       obtain_updater(configuration.updater_section, configuration.updater_ca_roots, app.version,
                      platform::launch_executable_path());
-  Result<bool> updated = updater ? update_bundle(*updater, InstallSteps{
-                                       .files = system::system_file_steps(unpack_archive),
-                                       .replace_with_privileges =
-                                           [&app](const fs::path& replacement,
-                                                  const fs::path& installed) {
-                                             return replace_with_privileges(app, replacement,
-                                                                            installed);
-                                           },
-                                       .fallback_temp_parent = system_temp_directory(),
-                                   })
-                                 : Result<bool>(updater.error());
+  Result<bool> updated =
+      updater
+          ? update_bundle(*updater,
+                          InstallSteps{
+                              .files = system::system_file_steps(unpack_archive),
+                              .replace_with_privileges =
+                                  [&app](const fs::path& replacement, const fs::path& installed) {
+                                    return replace_with_privileges(app, replacement, installed);
+                                  },
+                              .fallback_temp_parent = system_temp_directory(),
+                          })
+          : Result<bool>(updater.error());
   if (!updated) {
     std::fprintf(stderr, "Desktop update check failed: %s\n", updated.error().text.c_str());
     std::fflush(stderr);

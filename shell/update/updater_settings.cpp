@@ -43,7 +43,8 @@ Result<std::vector<Url>> parse_endpoints(const json& settings) {
 Result<bool> flag(const json& settings, const std::string& name) {
   auto found = settings.find(name);
   if (found == settings.end()) return false;
-  if (!found->is_boolean()) return fail("The updater setting `" + name + "` must be true or false.");
+  if (!found->is_boolean())
+    return fail("The updater setting `" + name + "` must be true or false.");
   return found->get<bool>();
 }
 

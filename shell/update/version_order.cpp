@@ -25,8 +25,8 @@ std::strong_ordering compare_identifier(const std::string& a, const std::string&
     if (auto by_digits = a_digits <=> b_digits; by_digits != 0) return by_digits;
     return a <=> b;
   }
-  if (a_numeric != b_numeric) return a_numeric ? std::strong_ordering::less
-                                               : std::strong_ordering::greater;
+  if (a_numeric != b_numeric)
+    return a_numeric ? std::strong_ordering::less : std::strong_ordering::greater;
   return a <=> b;
 }
 

@@ -75,7 +75,9 @@ class UpdateServer {
     waitpid(child_, &status, 0);
   }
 
-  void set_routes(const json& routes) { std::ofstream(directory_ / "routes.json") << routes.dump(); }
+  void set_routes(const json& routes) {
+    std::ofstream(directory_ / "routes.json") << routes.dump();
+  }
   std::string origin(const std::string& listener = "server") {
     return "https://127.0.0.1:" + std::to_string(ports_.at(listener));
   }
@@ -111,7 +113,8 @@ class Https : public ::testing::Test {
   std::string check(const std::vector<std::string>& endpoints, const char* current = "1.9.0",
                     TlsTrust trust_as = {}) {
     if (trust_as.ca_roots_pem.empty()) trust_as.ca_roots_pem = trust().ca_roots_pem;
-    CheckInputs inputs{{}, *parse_semantic_version(current), PlatformWords{"linux", "x86_64", "app", "app"}};
+    CheckInputs inputs{
+        {}, *parse_semantic_version(current), PlatformWords{"linux", "x86_64", "app", "app"}};
     for (const std::string& endpoint : endpoints) inputs.endpoints.push_back(*parse_url(endpoint));
     Result<std::optional<AvailableUpdate>> checked =
         check_for_release(inputs, [&](const std::string& url, const std::string& accept) {
@@ -123,7 +126,8 @@ class Https : public ::testing::Test {
 
   static json manifest(const char* version) {
     return {{"version", version},
-            {"platforms", {{"linux-x86_64", {{"url", "https://127.0.0.1:1/b.tar.gz"}, {"signature", "c2ln"}}}}}};
+            {"platforms",
+             {{"linux-x86_64", {{"url", "https://127.0.0.1:1/b.tar.gz"}, {"signature", "c2ln"}}}}}};
   }
 
   fs::path directory_;
@@ -131,8 +135,10 @@ class Https : public ::testing::Test {
 };
 
 TEST_F(Https, the_manifest_request_names_the_version_encoded_and_says_what_it_accepts) {
-  server_->set_routes({{"/1.2.0%2B5/linux/x86_64/app", {{"status", 200}, {"body", manifest("1.2.0+6").dump()}}}});
-  EXPECT_EQ(check({server_->origin() + "/{{current_version}}/{{target}}/{{arch}}/{{bundle_type}}"}, "1.2.0+5"),
+  server_->set_routes(
+      {{"/1.2.0%2B5/linux/x86_64/app", {{"status", 200}, {"body", manifest("1.2.0+6").dump()}}}});
+  EXPECT_EQ(check({server_->origin() + "/{{current_version}}/{{target}}/{{arch}}/{{bundle_type}}"},
+                  "1.2.0+5"),
             "update 1.2.0+6");
   std::vector<json> requests = server_->requests();
   ASSERT_EQ(requests.size(), 1u);
@@ -143,7 +149,8 @@ TEST_F(Https, the_manifest_request_names_the_version_encoded_and_says_what_it_ac
 TEST_F(Https, endpoints_are_asked_in_turn_as_their_answers_say) {
   const std::string unreachable = "https://127.0.0.1:1/latest.json";
   const std::string good = server_->origin() + "/good.json", bad = server_->origin() + "/bad.json",
-                    broken = server_->origin() + "/500.json", html = server_->origin() + "/page.html",
+                    broken = server_->origin() + "/500.json",
+                    html = server_->origin() + "/page.html",
                     nothing = server_->origin() + "/204.json";
   server_->set_routes({
       {"/good.json", {{"status", 200}, {"body", manifest("v2.0.0").dump()}}},
@@ -156,9 +163,11 @@ TEST_F(Https, endpoints_are_asked_in_turn_as_their_answers_say) {
   EXPECT_EQ(check({bad, broken}), "failed: the `url` field was not set on the updater response");
   EXPECT_EQ(check({broken}), "failed: Could not fetch a valid release JSON from the remote");
   EXPECT_EQ(check({nothing, good}), "no update");
-  EXPECT_TRUE(check({html, good}).starts_with("failed: error decoding response body: ")) << check({html, good});
+  EXPECT_TRUE(check({html, good}).starts_with("failed: error decoding response body: "))
+      << check({html, good});
   const std::string lost = check({unreachable, broken});
-  EXPECT_TRUE(lost.starts_with("failed: error sending request for url (" + unreachable + "): ")) << lost;
+  EXPECT_TRUE(lost.starts_with("failed: error sending request for url (" + unreachable + "): "))
+      << lost;
 }
 
 TEST_F(Https, certificates_and_host_names_are_checked_unless_the_flags_say_otherwise) {
@@ -168,9 +177,10 @@ TEST_F(Https, certificates_and_host_names_are_checked_unless_the_flags_say_other
     bool invalid_certs, invalid_hostnames;
     bool passes;
   };
-  for (const Case& c : {Case{"server", false, false, true}, Case{"untrusted", false, false, false},
-                        Case{"untrusted", true, false, true}, Case{"wrong-host", false, false, false},
-                        Case{"wrong-host", false, true, true}}) {
+  for (const Case& c :
+       {Case{"server", false, false, true}, Case{"untrusted", false, false, false},
+        Case{"untrusted", true, false, true}, Case{"wrong-host", false, false, false},
+        Case{"wrong-host", false, true, true}}) {
     TlsTrust trust_as = trust();
     trust_as.accept_invalid_certs = c.invalid_certs;
     trust_as.accept_invalid_hostnames = c.invalid_hostnames;
@@ -179,7 +189,8 @@ TEST_F(Https, certificates_and_host_names_are_checked_unless_the_flags_say_other
     if (c.passes) {
       EXPECT_EQ(got, "update 2.0.0") << c.listener;
     } else {
-      EXPECT_TRUE(got.starts_with("failed: error sending request for url (" + url + "): ")) << c.listener << ": " << got;
+      EXPECT_TRUE(got.starts_with("failed: error sending request for url (" + url + "): "))
+          << c.listener << ": " << got;
     }
   }
 }
@@ -189,7 +200,8 @@ TEST_F(Https, a_download_reports_its_chunks_and_fails_with_the_status_and_its_re
   std::ofstream(directory_ / "archive") << body;
   server_->set_routes({
       {"/archive", {{"status", 200}, {"bodyFile", (directory_ / "archive").string()}}},
-      {"/cut", {{"status", 200}, {"bodyFile", (directory_ / "archive").string()}, {"cutAfter", 100000}}},
+      {"/cut",
+       {{"status", 200}, {"bodyFile", (directory_ / "archive").string()}, {"cutAfter", 100000}}},
       {"/teapot", {{"status", 418}}},
       {"/odd", {{"status", 599}}},
   });
@@ -200,10 +212,12 @@ TEST_F(Https, a_download_reports_its_chunks_and_fails_with_the_status_and_its_re
   std::optional<std::uint64_t> total;
   bool finished = false;
   AvailableUpdate update{{}, {}, {}, server_->origin() + "/archive", ""};
-  Result<std::string> downloaded = download_update(
-      update, get,
-      {[&](std::size_t chunk, std::optional<std::uint64_t> length) { received += chunk, total = length; },
-       [&] { finished = true; }});
+  Result<std::string> downloaded =
+      download_update(update, get,
+                      {[&](std::size_t chunk, std::optional<std::uint64_t> length) {
+                         received += chunk, total = length;
+                       },
+                       [&] { finished = true; }});
   ASSERT_TRUE(downloaded) << downloaded.error().text;
   EXPECT_EQ(*downloaded, body);
   EXPECT_EQ(received, body.size());
@@ -211,9 +225,10 @@ TEST_F(Https, a_download_reports_its_chunks_and_fails_with_the_status_and_its_re
   EXPECT_TRUE(finished);
   EXPECT_EQ(server_->requests().back()["headers"]["accept"], "application/octet-stream");
 
-  for (auto [path, failure] : {std::pair{"/teapot", "`Download request failed with status: 418 I'm a teapot`"},
-                               std::pair{"/odd", "`Download request failed with status: 599 <unknown status code>`"},
-                               std::pair{"/cut", "error decoding response body: "}}) {
+  for (auto [path, failure] :
+       {std::pair{"/teapot", "`Download request failed with status: 418 I'm a teapot`"},
+        std::pair{"/odd", "`Download request failed with status: 599 <unknown status code>`"},
+        std::pair{"/cut", "error decoding response body: "}}) {
     update.download_url = server_->origin() + path;
     Result<std::string> failed = download_update(update, get, {});
     ASSERT_FALSE(failed) << path;
@@ -222,10 +237,12 @@ TEST_F(Https, a_download_reports_its_chunks_and_fails_with_the_status_and_its_re
 }
 
 TEST(ReservedNames, a_host_under_invalid_is_never_looked_up) {
-  Result<HttpReply> reply = http_get(HttpRequest{"https://updates.tindrel-test.invalid/desktop/latest.json", "application/json", {}});
+  Result<HttpReply> reply = http_get(HttpRequest{
+      "https://updates.tindrel-test.invalid/desktop/latest.json", "application/json", {}});
   ASSERT_FALSE(reply);
   EXPECT_EQ(reply.error().text,
-            "error sending request for url (https://updates.tindrel-test.invalid/desktop/latest.json): Could not "
+            "error sending request for url "
+            "(https://updates.tindrel-test.invalid/desktop/latest.json): Could not "
             "resolve host: updates.tindrel-test.invalid");
 }
 

@@ -69,10 +69,10 @@ Result<int> spawn_closed(const char* what, const std::string& program,
   if (own_session) flags |= POSIX_SPAWN_SETSID;
   posix_spawnattr_setflags(&attributes, flags);
   pid_t child = 0;
-  const int status = search_path ? posix_spawnp(&child, program.c_str(), &actions, &attributes,
-                                                argv.data(), environ)
-                                 : posix_spawn(&child, program.c_str(), &actions, &attributes,
-                                               argv.data(), environ);
+  const int status =
+      search_path
+          ? posix_spawnp(&child, program.c_str(), &actions, &attributes, argv.data(), environ)
+          : posix_spawn(&child, program.c_str(), &actions, &attributes, argv.data(), environ);
   posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
   if (status != 0) return fail(std::string("Could not start ") + what + ": " + strerror(status));

@@ -24,22 +24,40 @@ TEST(ArchiveRules, the_first_component_goes_and_nothing_may_leave_the_bundle) {
       {{}, {"Any.app/Contents/MacOS/x", K::file}, "Contents/MacOS/x"},
       {{}, {"./Any.app/./Contents//Info.plist", K::file}, "Contents/Info.plist"},
       {{}, {"/etc/passwd", K::file}, "The update archive has an entry with an absolute path"},
-      {{}, {"Any.app/../../x", K::file}, "The update archive has an entry that leaves its directory"},
-      {{}, {"Any.app/Contents/..", K::directory}, "The update archive has an entry that leaves its directory"},
+      {{},
+       {"Any.app/../../x", K::file},
+       "The update archive has an entry that leaves its directory"},
+      {{},
+       {"Any.app/Contents/..", K::directory},
+       "The update archive has an entry that leaves its directory"},
       {{}, {"Any.app/dev", K::other}, "The update archive has an entry that is not a file"},
       {{}, {"Any.app", K::file}, "The update archive has a top entry that is not a directory"},
       {{}, {"Any.app/a/l", K::symbolic_link, "../b/c"}, "a/l"},
-      {{}, {"Any.app/a/l", K::symbolic_link, "../.."}, "The update archive has a symbolic link that leaves"},
-      {{}, {"Any.app/l", K::symbolic_link, "/usr/bin"}, "The update archive has a symbolic link that leaves"},
-      {{}, {"Any.app/a/l", K::symbolic_link, "b/../../.."}, "The update archive has a symbolic link that leaves"},
+      {{},
+       {"Any.app/a/l", K::symbolic_link, "../.."},
+       "The update archive has a symbolic link that leaves"},
+      {{},
+       {"Any.app/l", K::symbolic_link, "/usr/bin"},
+       "The update archive has a symbolic link that leaves"},
+      {{},
+       {"Any.app/a/l", K::symbolic_link, "b/../../.."},
+       "The update archive has a symbolic link that leaves"},
       // Lexically inside, but a ".." after a name would climb from wherever that name points.
-      {{}, {"Any.app/a/l", K::symbolic_link, "b/.."}, "The update archive has a symbolic link that leaves"},
-      {{{"Any.app/a/l", K::symbolic_link, "../b"}}, {"Any.app/a/l/x", K::file},
+      {{},
+       {"Any.app/a/l", K::symbolic_link, "b/.."},
+       "The update archive has a symbolic link that leaves"},
+      {{{"Any.app/a/l", K::symbolic_link, "../b"}},
+       {"Any.app/a/l/x", K::file},
        "The update archive has an entry below a symbolic link"},
       {{{"Any.app/f", K::file}}, {"Any.app/g", K::hard_link, "Any.app/f"}, "g"},
-      {{}, {"Any.app/g", K::hard_link, "Any.app/f"}, "The update archive has a hard link to something"},
-      {{}, {"Any.app/g", K::hard_link, "/etc/shadow"}, "The update archive has an entry with an absolute path"},
-      {{{"Any.app/d", K::directory}}, {"Any.app/g", K::hard_link, "Any.app/d"},
+      {{},
+       {"Any.app/g", K::hard_link, "Any.app/f"},
+       "The update archive has a hard link to something"},
+      {{},
+       {"Any.app/g", K::hard_link, "/etc/shadow"},
+       "The update archive has an entry with an absolute path"},
+      {{{"Any.app/d", K::directory}},
+       {"Any.app/g", K::hard_link, "Any.app/d"},
        "The update archive has a hard link to something"},
   };
   for (const Case& c : cases) {
@@ -67,7 +85,9 @@ class Unpacking : public ::testing::Test {
 };
 
 TEST_F(Unpacking, a_bundle_lands_without_its_top_directory_with_modes_and_links) {
-  ASSERT_TRUE(unpack_archive(testing::make_archive(testing::bundle_entries("Other Name.app", "B")), into_).ok());
+  ASSERT_TRUE(
+      unpack_archive(testing::make_archive(testing::bundle_entries("Other Name.app", "B")), into_)
+          .ok());
   EXPECT_EQ(testing::describe_tree(into_),
             "Contents dir\n"
             "Contents/Info.plist file 644 plist B\n\n"
@@ -92,7 +112,8 @@ TEST_F(Unpacking, a_hostile_entry_fails_the_whole_archive_and_writes_nothing_out
       {"a link out, then a file through it",
        {{Entry::symlink, "B.app/out", "../outside"}, {Entry::file, "B.app/out/through", "x"}}},
       {"a file through a link already on disk", {{Entry::file, "B.app/planted/through", "x"}}},
-      {"a hard link to a file outside", {{Entry::hardlink, "B.app/hard", (outside / "secret").string()}}},
+      {"a hard link to a file outside",
+       {{Entry::hardlink, "B.app/hard", (outside / "secret").string()}}},
       {"a device node", {{Entry::device, "B.app/null", ""}}},
       {"a FIFO", {{Entry::fifo, "B.app/pipe", ""}}},
   };
@@ -100,14 +121,16 @@ TEST_F(Unpacking, a_hostile_entry_fails_the_whole_archive_and_writes_nothing_out
   for (const Case& c : cases) {
     system::StepOutcome outcome = unpack_archive(testing::make_archive(c.entries), into_);
     EXPECT_FALSE(outcome.ok()) << c.name;
-    EXPECT_EQ(testing::describe_tree(outside), "secret file 644 secret\n") << c.name << ": " << outcome.text;
+    EXPECT_EQ(testing::describe_tree(outside), "secret file 644 secret\n")
+        << c.name << ": " << outcome.text;
   }
 }
 
 TEST_F(Unpacking, a_broken_archive_fails_with_the_reader_text) {
-  std::string archive =
-      testing::make_archive(testing::with_payload(testing::bundle_entries("B.app", "B"), "B.app", 100000));
-  for (const std::string& broken : {archive.substr(0, archive.size() / 2), std::string("not gzip at all")}) {
+  std::string archive = testing::make_archive(
+      testing::with_payload(testing::bundle_entries("B.app", "B"), "B.app", 100000));
+  for (const std::string& broken :
+       {archive.substr(0, archive.size() / 2), std::string("not gzip at all")}) {
     system::StepOutcome outcome = unpack_archive(broken, into_);
     EXPECT_FALSE(outcome.ok());
     EXPECT_TRUE(outcome.text.starts_with("Could not read the update archive: ")) << outcome.text;

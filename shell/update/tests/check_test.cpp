@@ -23,7 +23,9 @@ struct FakeServer {
   }
 };
 
-HttpReply reply(long status, std::string body = "") { return HttpReply{status, std::move(body), {}}; }
+HttpReply reply(long status, std::string body = "") {
+  return HttpReply{status, std::move(body), {}};
+}
 
 std::string manifest(const char* version, const char* key = "linux-x86_64") {
   return std::string(R"({"version":")") + version + R"(","platforms":{")" + key +
@@ -31,7 +33,8 @@ std::string manifest(const char* version, const char* key = "linux-x86_64") {
 }
 
 CheckInputs inputs(std::vector<std::string> endpoints, const char* current = "1.9.0") {
-  CheckInputs made{{}, *parse_semantic_version(current), PlatformWords{"linux", "x86_64", "app", "app"}};
+  CheckInputs made{
+      {}, *parse_semantic_version(current), PlatformWords{"linux", "x86_64", "app", "app"}};
   for (const std::string& endpoint : endpoints) made.endpoints.push_back(*parse_url(endpoint));
   return made;
 }
@@ -51,25 +54,40 @@ TEST(Check, the_answers_of_the_endpoints_in_turn) {
     std::vector<std::string> asked;
   };
   const std::vector<Case> cases = {
-      {"a 204 stops at once", {{a, reply(204)}, {b, reply(200, manifest("2.0.0"))}}, "no update", {a}},
-      {"the first unreachable, the second serves", {{b, reply(200, manifest("v2.0.0"))}},
-       "update 2.0.0 from https://u.test/b.tar.gz", {a, b}},
+      {"a 204 stops at once",
+       {{a, reply(204)}, {b, reply(200, manifest("2.0.0"))}},
+       "no update",
+       {a}},
+      {"the first unreachable, the second serves",
+       {{b, reply(200, manifest("v2.0.0"))}},
+       "update 2.0.0 from https://u.test/b.tar.gz",
+       {a, b}},
       {"a bad manifest, then a 500: the manifest's error",
        {{a, reply(200, R"({"version":"2.0.0"})")}, {b, reply(500)}},
-       "failed: the `url` field was not set on the updater response", {a, b}},
-      {"unreachable, then a 404: the transport error", {{b, reply(404)}},
-       "failed: error sending request for url (https://a.test/latest.json)", {a, b}},
-      {"every endpoint outside 2xx", {{a, reply(404)}, {b, reply(503)}},
-       "failed: Could not fetch a valid release JSON from the remote", {a, b}},
-      {"a 2xx that is no JSON stops at once", {{a, reply(200, "<html>")}, {b, reply(200, manifest("2.0.0"))}},
-       "failed: error decoding response body: ", {a}},
+       "failed: the `url` field was not set on the updater response",
+       {a, b}},
+      {"unreachable, then a 404: the transport error",
+       {{b, reply(404)}},
+       "failed: error sending request for url (https://a.test/latest.json)",
+       {a, b}},
+      {"every endpoint outside 2xx",
+       {{a, reply(404)}, {b, reply(503)}},
+       "failed: Could not fetch a valid release JSON from the remote",
+       {a, b}},
+      {"a 2xx that is no JSON stops at once",
+       {{a, reply(200, "<html>")}, {b, reply(200, manifest("2.0.0"))}},
+       "failed: error decoding response body: ",
+       {a}},
       {"a later valid manifest forgets the earlier error",
        {{a, reply(200, "{}")}, {b, reply(200, manifest("2.0.0"))}},
-       "update 2.0.0 from https://u.test/b.tar.gz", {a, b}},
+       "update 2.0.0 from https://u.test/b.tar.gz",
+       {a, b}},
       {"the same version is no update", {{a, reply(200, manifest("1.9.0"))}}, "no update", {a}},
       {"a lower version is no update", {{a, reply(200, manifest("1.8.9"))}}, "no update", {a}},
-      {"a missing platform fails even when not newer", {{a, reply(200, manifest("1.0.0", "darwin-aarch64"))}},
-       "failed: None of the fallback platforms", {a}},
+      {"a missing platform fails even when not newer",
+       {{a, reply(200, manifest("1.0.0", "darwin-aarch64"))}},
+       "failed: None of the fallback platforms",
+       {a}},
   };
   for (const Case& c : cases) {
     FakeServer server{c.answers, {}};

@@ -14,11 +14,12 @@ TEST(Endpoint, placeholders_in_both_spellings_are_replaced_and_the_version_encod
     const char* expected;
   };
   for (const Case& c : {
-           Case{"https://u.test/desktop/latest.json", "1.0.0", "https://u.test/desktop/latest.json"},
+           Case{"https://u.test/desktop/latest.json", "1.0.0",
+                "https://u.test/desktop/latest.json"},
            Case{"https://u.test/{{target}}/{{arch}}/{{current_version}}", "1.2.0+5",
                 "https://u.test/linux/x86_64/1.2.0%2B5"},
-           Case{"https://u.test/%7B%7Bbundle_type%7D%7D/%7B%7Bcurrent_version%7D%7D", "0.1.0-build.7+569be990e358",
-                "https://u.test/app/0.1.0-build.7%2B569be990e358"},
+           Case{"https://u.test/%7B%7Bbundle_type%7D%7D/%7B%7Bcurrent_version%7D%7D",
+                "0.1.0-build.7+569be990e358", "https://u.test/app/0.1.0-build.7%2B569be990e358"},
            Case{"https://u.test/a?v={{current_version}}&t={{target}}&t2={{target}}", "2.0.0",
                 "https://u.test/a?v=2.0.0&t=linux&t2=linux"},
            // Not a placeholder: a single pair of braces stays.

@@ -1,9 +1,9 @@
 #include "shell/update/install_bundle.h"
 
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
-#include <grp.h>
 #include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -40,7 +40,8 @@ struct FaultyFiles {
   FileSteps steps() {
     FileSteps real = system::system_file_steps(unpack_archive);
     FileSteps faulty = real;
-    faulty.make_temp_directory = [this, real](const fs::path& parent, std::string_view prefix, fs::path& made) {
+    faulty.make_temp_directory = [this, real](const fs::path& parent, std::string_view prefix,
+                                              fs::path& made) {
       StepOutcome f = fault("mkdtemp");
       return f.ok() ? real.make_temp_directory(parent, prefix, made) : f;
     };
@@ -68,7 +69,9 @@ class Installing : public ::testing::Test {
     place_ = root_ / "apps";
     installed_ = place_ / "Tindrel Test.app";
     fs::create_directories(installed_);
-    ASSERT_TRUE(unpack_archive(testing::make_archive(testing::bundle_entries("A.app", "A")), installed_).ok());
+    ASSERT_TRUE(
+        unpack_archive(testing::make_archive(testing::bundle_entries("A.app", "A")), installed_)
+            .ok());
     bundle_a_ = testing::describe_tree(installed_);
     archive_b_ = testing::make_archive(testing::bundle_entries("Release.app", "B"));
     fs::create_directories(root_ / "unpacked-b");
@@ -84,8 +87,10 @@ class Installing : public ::testing::Test {
   // What the installed path holds, "A" or "B", and nothing else beside it.
   std::string installed_bundle() {
     std::vector<std::string> beside;
-    for (const auto& item : fs::directory_iterator(place_)) beside.push_back(item.path().filename());
-    EXPECT_EQ(beside, std::vector<std::string>{"Tindrel Test.app"}) << "something left beside the bundle";
+    for (const auto& item : fs::directory_iterator(place_))
+      beside.push_back(item.path().filename());
+    EXPECT_EQ(beside, std::vector<std::string>{"Tindrel Test.app"})
+        << "something left beside the bundle";
     if (!fs::exists(installed_)) return "nothing";
     const std::string tree = testing::describe_tree(installed_);
     return tree == bundle_a_ ? "A" : tree == bundle_b_ ? "B" : "a broken bundle:\n" + tree;
@@ -103,25 +108,55 @@ TEST_F(Installing, step_by_step_failures_leave_a_whole_bundle_and_nothing_else) 
     const char* failure;  // empty: success
     const char* installed;
   };
-  const std::string with_payload =
-      testing::make_archive(testing::with_payload(testing::bundle_entries("B.app", "B"), "B.app", 100000));
+  const std::string with_payload = testing::make_archive(
+      testing::with_payload(testing::bundle_entries("B.app", "B"), "B.app", 100000));
   const std::string truncated = with_payload.substr(0, with_payload.size() / 2);
-  const std::string hostile = testing::make_archive({{testing::Entry::file, "B.app/../escape", "x"}});
+  const std::string hostile =
+      testing::make_archive({{testing::Entry::file, "B.app/../escape", "x"}});
   const std::vector<Case> cases = {
       {"the swap", {}, "", "", "B"},
       {"no swap on this file system: two renames", {{"exchange#1", EINVAL}}, "", "", "B"},
       {"the second rename fails: the old bundle is moved back",
-       {{"exchange#1", EINVAL}, {"rename#2", EIO}}, "", "rename failed on purpose", "A"},
-      {"the first rename fails", {{"exchange#1", ENOSYS}, {"rename#1", EBUSY}}, "", "rename failed on purpose", "A"},
-      {"the first temporary directory", {{"mkdtemp#1", ENOSPC}}, "", "mkdtemp failed on purpose", "A"},
-      {"the second temporary directory", {{"mkdtemp#2", ENOSPC}}, "", "mkdtemp failed on purpose", "A"},
+       {{"exchange#1", EINVAL}, {"rename#2", EIO}},
+       "",
+       "rename failed on purpose",
+       "A"},
+      {"the first rename fails",
+       {{"exchange#1", ENOSYS}, {"rename#1", EBUSY}},
+       "",
+       "rename failed on purpose",
+       "A"},
+      {"the first temporary directory",
+       {{"mkdtemp#1", ENOSPC}},
+       "",
+       "mkdtemp failed on purpose",
+       "A"},
+      {"the second temporary directory",
+       {{"mkdtemp#2", ENOSPC}},
+       "",
+       "mkdtemp failed on purpose",
+       "A"},
       {"unpacking", {{"unpack#1", ENOSPC}}, "", "unpack failed on purpose", "A"},
-      {"an archive that breaks off halfway", {}, truncated, "Could not read the update archive", "A"},
-      {"a hostile archive", {}, hostile, "The update archive has an entry that leaves its directory", "A"},
-      {"the swap refused for permission, no privileges to ask", {{"exchange#1", EACCES}}, "",
-       "Failed to move the new app into place", "A"},
-      {"the first rename refused for permission", {{"exchange#1", EINVAL}, {"rename#1", EPERM}}, "",
-       "Failed to move the new app into place", "A"},
+      {"an archive that breaks off halfway",
+       {},
+       truncated,
+       "Could not read the update archive",
+       "A"},
+      {"a hostile archive",
+       {},
+       hostile,
+       "The update archive has an entry that leaves its directory",
+       "A"},
+      {"the swap refused for permission, no privileges to ask",
+       {{"exchange#1", EACCES}},
+       "",
+       "Failed to move the new app into place",
+       "A"},
+      {"the first rename refused for permission",
+       {{"exchange#1", EINVAL}, {"rename#1", EPERM}},
+       "",
+       "Failed to move the new app into place",
+       "A"},
   };
   for (const Case& c : cases) {
     FaultyFiles files{c.faults, {}};
@@ -131,24 +166,29 @@ TEST_F(Installing, step_by_step_failures_leave_a_whole_bundle_and_nothing_else) 
       EXPECT_TRUE(installed) << c.name << ": " << installed.error().text;
     } else {
       ASSERT_FALSE(installed) << c.name;
-      EXPECT_NE(installed.error().text.find(c.failure), std::string::npos) << c.name << ": " << installed.error().text;
+      EXPECT_NE(installed.error().text.find(c.failure), std::string::npos)
+          << c.name << ": " << installed.error().text;
     }
     EXPECT_EQ(installed_bundle(), c.installed) << c.name;
     // Back to A for the next case.
     fs::remove_all(installed_);
     fs::create_directory(installed_);
-    ASSERT_TRUE(unpack_archive(testing::make_archive(testing::bundle_entries("A.app", "A")), installed_).ok());
+    ASSERT_TRUE(
+        unpack_archive(testing::make_archive(testing::bundle_entries("A.app", "A")), installed_)
+            .ok());
   }
 }
 
 TEST_F(Installing, when_the_old_bundle_cannot_be_moved_back_it_is_kept_where_it_is) {
   FaultyFiles files{{{"exchange#1", EINVAL}, {"rename#2", EIO}, {"rename#3", EIO}}, {}};
-  Result<void> installed = install_bundle(archive_b_, installed_, InstallSteps{files.steps(), nullptr, {}});
+  Result<void> installed =
+      install_bundle(archive_b_, installed_, InstallSteps{files.steps(), nullptr, {}});
   ASSERT_FALSE(installed);
   const std::string text = installed.error().text;
   const std::string marker = "the previous bundle stays at ";
   ASSERT_NE(text.find(marker), std::string::npos) << text;
-  const fs::path kept = text.substr(text.find(marker) + marker.size(), text.find(": rename") - text.find(marker) - marker.size());
+  const fs::path kept = text.substr(text.find(marker) + marker.size(),
+                                    text.find(": rename") - text.find(marker) - marker.size());
   EXPECT_EQ(testing::describe_tree(kept), bundle_a_) << text;
 }
 
@@ -172,9 +212,10 @@ TEST_F(Installing, the_privileged_step_gets_the_unpacked_bundle_and_the_installe
 // and spaces arrive whole, and a failed move puts the old bundle back.
 TEST_F(Installing, the_privileged_script_moves_the_old_bundle_back_when_the_new_one_cannot_go_in) {
   auto run_script = [](const fs::path& replacement, const fs::path& installed) {
-    const std::string command = "/bin/sh -c " + testing::shell_quoted(std::string(privileged_step_script)) +
-                                " tindrel-install-step " + testing::shell_quoted(replacement) + " " +
-                                testing::shell_quoted(installed);
+    const std::string command = "/bin/sh -c " +
+                                testing::shell_quoted(std::string(privileged_step_script)) +
+                                " tindrel-install-step " + testing::shell_quoted(replacement) +
+                                " " + testing::shell_quoted(installed);
     return std::system((command + " 2>/dev/null").c_str());
   };
   const fs::path odd = place_ / "it's \"odd\" $(touch pwned).app";
@@ -214,7 +255,9 @@ TEST_F(Installing, killed_at_any_step_the_installed_path_still_holds_a_whole_bun
   for (std::size_t die_before = 0; die_before <= calls.size(); ++die_before) {
     fs::remove_all(place_);
     fs::create_directories(installed_);
-    ASSERT_TRUE(unpack_archive(testing::make_archive(testing::bundle_entries("A.app", "A")), installed_).ok());
+    ASSERT_TRUE(
+        unpack_archive(testing::make_archive(testing::bundle_entries("A.app", "A")), installed_)
+            .ok());
     const int status = in_child([&] {
       FaultyFiles files{{}, {}};
       FileSteps steps = files.steps();
@@ -222,32 +265,51 @@ TEST_F(Installing, killed_at_any_step_the_installed_path_still_holds_a_whole_bun
         if (files.calls.size() == die_before) kill(getpid(), SIGKILL);
       };
       FileSteps dying = steps;
-      dying.make_temp_directory = [=](const fs::path& p, std::string_view x, fs::path& m) { before_each(); return steps.make_temp_directory(p, x, m); };
-      dying.rename = [=](const fs::path& a, const fs::path& b) { before_each(); return steps.rename(a, b); };
-      dying.exchange = [=](const fs::path& a, const fs::path& b) { before_each(); return steps.exchange(a, b); };
-      dying.unpack = [=](std::string_view a, const fs::path& b) { before_each(); return steps.unpack(a, b); };
+      dying.make_temp_directory = [=](const fs::path& p, std::string_view x, fs::path& m) {
+        before_each();
+        return steps.make_temp_directory(p, x, m);
+      };
+      dying.rename = [=](const fs::path& a, const fs::path& b) {
+        before_each();
+        return steps.rename(a, b);
+      };
+      dying.exchange = [=](const fs::path& a, const fs::path& b) {
+        before_each();
+        return steps.exchange(a, b);
+      };
+      dying.unpack = [=](std::string_view a, const fs::path& b) {
+        before_each();
+        return steps.unpack(a, b);
+      };
       (void)install_bundle(archive_b_, installed_, InstallSteps{dying, nullptr, {}});
     });
     const std::string tree = testing::describe_tree(installed_);
     EXPECT_TRUE(tree == bundle_a_ || tree == bundle_b_)
-        << "killed before call " << die_before << " (" << (die_before < calls.size() ? calls[die_before] : "the end")
-        << "), status " << status << ":\n" << tree;
+        << "killed before call " << die_before << " ("
+        << (die_before < calls.size() ? calls[die_before] : "the end") << "), status " << status
+        << ":\n"
+        << tree;
   }
 }
 
 TEST_F(Installing, a_full_disk_while_unpacking_leaves_the_old_bundle) {
   // A 256 kB file system of the test's own, in a mount namespace that ends with the child.
   const int status = in_child([&] {
-    if (unshare(CLONE_NEWNS) != 0 || mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+    if (unshare(CLONE_NEWNS) != 0 ||
+        mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
         mount("tmpfs", place_.c_str(), "tmpfs", 0, "size=256k") != 0) {
       _exit(77);
     }
     fs::create_directories(installed_);
-    if (!unpack_archive(testing::make_archive(testing::bundle_entries("A.app", "A")), installed_).ok()) _exit(2);
+    if (!unpack_archive(testing::make_archive(testing::bundle_entries("A.app", "A")), installed_)
+             .ok())
+      _exit(2);
     std::vector<testing::Entry> big = testing::bundle_entries("B.app", "B");
-    big.push_back({testing::Entry::file, "B.app/Contents/Resources/big", std::string(1 << 20, 'x')});
-    Result<void> installed = install_bundle(testing::make_archive(big), installed_,
-                                            InstallSteps{system::system_file_steps(unpack_archive), nullptr, {}});
+    big.push_back(
+        {testing::Entry::file, "B.app/Contents/Resources/big", std::string(1 << 20, 'x')});
+    Result<void> installed =
+        install_bundle(testing::make_archive(big), installed_,
+                       InstallSteps{system::system_file_steps(unpack_archive), nullptr, {}});
     if (installed || installed.error().text.find("No space left on device") == std::string::npos) {
       fprintf(stderr, "%s\n", installed ? "installed" : installed.error().text.c_str());
       _exit(3);
@@ -264,9 +326,13 @@ TEST_F(Installing, a_refused_elevation_leaves_the_old_bundle_and_cleans_up) {
   const fs::path bin = root_ / "bin", temp = root_ / "tmp";
   fs::create_directories(bin);
   fs::create_directories(temp);
-  testing::write_file(bin / "pkexec", "#!/bin/sh\necho \"$@\" > \"$TMPDIR/../pkexec-called\"\nexit 126\n");
+  testing::write_file(bin / "pkexec",
+                      "#!/bin/sh\necho \"$@\" > \"$TMPDIR/../pkexec-called\"\nexit 126\n");
   fs::permissions(bin / "pkexec", fs::perms::all);
-  ASSERT_EQ(std::system(("chmod 777 " + testing::shell_quoted(root_) + " " + testing::shell_quoted(temp)).c_str()), 0);
+  ASSERT_EQ(
+      std::system(("chmod 777 " + testing::shell_quoted(root_) + " " + testing::shell_quoted(temp))
+                      .c_str()),
+      0);
   const int status = in_child([&] {
     if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0) _exit(77);
     setenv("PATH", (bin.string() + ":/usr/bin:/bin").c_str(), 1);
@@ -275,13 +341,13 @@ TEST_F(Installing, a_refused_elevation_leaves_the_old_bundle_and_cleans_up) {
                         .resource_directory = {},
                         .run_on_main_thread = [](std::function<void()> closure) { closure(); },
                         .restart = {}};
-    Result<void> installed = install_bundle(
-        archive_b_, installed_,
-        InstallSteps{system::system_file_steps(unpack_archive),
-                     [&](const fs::path& replacement, const fs::path& place) {
-                       return replace_with_privileges(app, replacement, place);
-                     },
-                     temp});
+    Result<void> installed =
+        install_bundle(archive_b_, installed_,
+                       InstallSteps{system::system_file_steps(unpack_archive),
+                                    [&](const fs::path& replacement, const fs::path& place) {
+                                      return replace_with_privileges(app, replacement, place);
+                                    },
+                                    temp});
     _exit(!installed && installed.error().text == "Failed to move the new app into place" ? 0 : 3);
   });
   if (WIFEXITED(status) && WEXITSTATUS(status) == 77) GTEST_SKIP() << "cannot drop privileges here";

@@ -82,7 +82,8 @@ TEST_F(Signatures, what_a_bad_signature_is_told) {
   const std::size_t line = good.find('\n') + 1, end = good.find('\n', line);
   std::string bytes = *decode_base64(good.substr(line, end - line));
   bytes[1] = 'X';
-  const std::string other_algorithm = good.substr(0, line) + encode_base64(bytes) + good.substr(end);
+  const std::string other_algorithm =
+      good.substr(0, line) + encode_base64(bytes) + good.substr(end);
   struct Case {
     const char* name;
     std::string data;
@@ -90,8 +91,10 @@ TEST_F(Signatures, what_a_bad_signature_is_told) {
     std::string failure;
   };
   for (const Case& c : {
-           Case{"the archive altered after signing", archive + "!", good, "The signature verification failed"},
-           Case{"the trusted comment altered", archive, altered_comment, "The signature verification failed"},
+           Case{"the archive altered after signing", archive + "!", good,
+                "The signature verification failed"},
+           Case{"the trusted comment altered", archive, altered_comment,
+                "The signature verification failed"},
            Case{"made with another key", archive, other_->sign(archive),
                 "The signature was created with a different key than the one provided"},
            Case{"an unknown algorithm", archive, other_algorithm, "Unexpected signature algorithm"},
@@ -114,8 +117,10 @@ TEST(MinisignParsing, malformed_keys_and_signatures) {
     const char* failure;
   };
   for (const Case& c : {
-           Case{"key line too short", "untrusted comment: k\nRWQ=\n", "Invalid encoding in minisign data"},
-           Case{"key line not base64", "untrusted comment: k\nnot base64!\n", "Invalid encoding in minisign data"},
+           Case{"key line too short", "untrusted comment: k\nRWQ=\n",
+                "Invalid encoding in minisign data"},
+           Case{"key line not base64", "untrusted comment: k\nnot base64!\n",
+                "Invalid encoding in minisign data"},
            Case{"comment line missing", "RWQ=\n", "Invalid encoding in minisign data"},
            Case{"another key algorithm", wrong_key_algorithm, "Invalid encoding in minisign data"},
        }) {

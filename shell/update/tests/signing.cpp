@@ -49,8 +49,9 @@ std::string Signer::sign(const std::string& data, Algorithm algorithm,
   write_file(file, data);
   run_command("minisign -S " + std::string(algorithm == Algorithm::legacy ? "-l " : "") + "-s " +
               shell_quoted((directory_ / "key.sec").string()) + " -m " +
-              shell_quoted(file.string()) + " -x " + shell_quoted((directory_ / "data.sig").string()) +
-              " -t " + shell_quoted(trusted_comment));
+              shell_quoted(file.string()) + " -x " +
+              shell_quoted((directory_ / "data.sig").string()) + " -t " +
+              shell_quoted(trusted_comment));
   return read_file(directory_ / "data.sig");
 }
 

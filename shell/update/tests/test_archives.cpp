@@ -32,7 +32,9 @@ std::string make_archive(const std::vector<Entry>& entries) {
     archive_entry_set_perm(entry, e.mode);
     archive_entry_set_mtime(entry, 1700000000, 0);
     switch (e.kind) {
-      case Entry::directory: archive_entry_set_filetype(entry, AE_IFDIR); break;
+      case Entry::directory:
+        archive_entry_set_filetype(entry, AE_IFDIR);
+        break;
       case Entry::file:
         archive_entry_set_filetype(entry, AE_IFREG);
         archive_entry_set_size(entry, static_cast<la_int64_t>(e.content.size()));
@@ -45,7 +47,9 @@ std::string make_archive(const std::vector<Entry>& entries) {
         archive_entry_set_filetype(entry, AE_IFREG);
         archive_entry_set_hardlink(entry, e.content.c_str());
         break;
-      case Entry::fifo: archive_entry_set_filetype(entry, AE_IFIFO); break;
+      case Entry::fifo:
+        archive_entry_set_filetype(entry, AE_IFIFO);
+        break;
       case Entry::device:
         archive_entry_set_filetype(entry, AE_IFCHR);
         archive_entry_set_rdev(entry, makedev(1, 3));
@@ -65,7 +69,8 @@ std::vector<Entry> bundle_entries(const std::string& top, const std::string& mar
       {Entry::directory, top + "/", "", 0755},
       {Entry::directory, top + "/Contents/", "", 0755},
       {Entry::directory, top + "/Contents/MacOS/", "", 0755},
-      {Entry::file, top + "/Contents/MacOS/tindrel-desktop", "#!/bin/sh\necho " + marker + "\n", 0755},
+      {Entry::file, top + "/Contents/MacOS/tindrel-desktop", "#!/bin/sh\necho " + marker + "\n",
+       0755},
       {Entry::file, top + "/Contents/Info.plist", "plist " + marker + "\n", 0644},
       {Entry::directory, top + "/Contents/Resources/", "", 0755},
       {Entry::file, top + "/Contents/Resources/data.txt", "data " + marker + "\n", 0600},
@@ -73,7 +78,8 @@ std::vector<Entry> bundle_entries(const std::string& top, const std::string& mar
   };
 }
 
-std::vector<Entry> with_payload(std::vector<Entry> entries, const std::string& top, std::size_t size) {
+std::vector<Entry> with_payload(std::vector<Entry> entries, const std::string& top,
+                                std::size_t size) {
   std::string bytes(size, '\0');
   std::uint32_t state = 2463534242u;
   for (char& byte : bytes) {

@@ -23,7 +23,8 @@ std::string make_archive(const std::vector<Entry>& entries);
 std::vector<Entry> bundle_entries(const std::string& top, const std::string& marker);
 
 // Adds a file of `size` incompressible bytes, so that a cut archive is cut in a file's data.
-std::vector<Entry> with_payload(std::vector<Entry> entries, const std::string& top, std::size_t size);
+std::vector<Entry> with_payload(std::vector<Entry> entries, const std::string& top,
+                                std::size_t size);
 
 // The tree below `root` as "path kind content" lines, sorted; what a test compares.
 std::string describe_tree(const std::filesystem::path& root);
