@@ -1,4 +1,4 @@
-// node measure.mjs BUILD_DIR MODULE_SIZES_JSON
+// node measure.mjs BUILD_DIR MODULE_SIZES_JSON [--no-target]
 // Stored size = Brotli quality 11, default window, text or font mode by extension, as the embed step does.
 import { readdirSync, readFileSync } from 'node:fs';
 import { join, relative, sep } from 'node:path';
@@ -115,5 +115,8 @@ for (const [owner, bytes] of [...owners].sort((a, b) => b[1] - a[1])) {
 	console.log(`  ${owner.padEnd(44)} ${pad(number(bytes), 8)}  ${pad(((100 * bytes) / code).toFixed(1), 5)} %`);
 }
 console.log('');
-console.log(`code  ${number(code)} stored; target at most ${number(reference.code / 2)} (half of ${number(reference.code)})`);
-console.log(`fonts ${number(fonts)} stored; target at most ${number(reference.fonts)}`);
+// The targets are the production app's; a development build is measured for its owners only.
+if (!process.argv.includes('--no-target')) {
+	console.log(`code  ${number(code)} stored; target at most ${number(reference.code / 2)} (half of ${number(reference.code)})`);
+	console.log(`fonts ${number(fonts)} stored; target at most ${number(reference.fonts)}`);
+}

@@ -21,10 +21,17 @@ else
   measured="commit $(git rev-parse --short "$revision")"
 fi
 ln -s "$PWD/ui/node_modules" "$work/ui/node_modules"
-(cd "$work/ui" && TINDREL_MODULE_SIZES="$work/module-sizes.json" npx vite build >"$work/build.log" 2>&1) || {
-  echo "ui-size: the interface build failed; its last lines:" >&2
-  tail -n 20 "$work/build.log" >&2
-  exit 1
-}
-echo "interface of the $measured"
-node bench/ui-size/measure.mjs "$work/ui/build" "$work/module-sizes.json"
+# The production interface is what the app stores; the development one (ui/build-development) is
+# measured too, for what its screen's own dependencies cost where they are stored.
+for type in production development; do
+  out=$work/ui/build; [ "$type" = production ] || out=$work/ui/build-$type
+  (cd "$work/ui" && TINDREL_BUILD_TYPE=$type TINDREL_MODULE_SIZES="$work/module-sizes-$type.json" npx vite build \
+    >"$work/build-$type.log" 2>&1) || {
+    echo "ui-size: the $type interface build failed; its last lines:" >&2
+    tail -n 20 "$work/build-$type.log" >&2
+    exit 1
+  }
+  echo "$type interface of the $measured"
+  node bench/ui-size/measure.mjs "$out" "$work/module-sizes-$type.json" $([ "$type" = production ] || echo --no-target)
+  echo ""
+done
