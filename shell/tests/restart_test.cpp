@@ -3,7 +3,13 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <fstream>
+#include <sstream>
+
+#include "shell/platform/platform.h"
 
 namespace tindrel {
 namespace {
@@ -78,6 +84,26 @@ TEST_F(RestartFixture, ends_with_status_0_even_when_nothing_could_be_started) {
   restart_as(fail("Could not determine the executable's path."));
   EXPECT_TRUE(started_.empty());
   EXPECT_EQ(exit_statuses_, std::vector<int>{0});
+}
+
+// The toolkit leaves descriptors open without close-on-exec; the new instance gets none of them.
+TEST_F(RestartFixture, the_successor_inherits_the_standard_streams_only) {
+  const int leaked = ::dup2(::open("/dev/null", O_RDONLY), 50);
+  ASSERT_EQ(leaked, 50);
+  const fs::path listing = root_ / "descriptors";
+  // ls lists its own descriptors: the three streams and the one it reads the list through.
+  ASSERT_TRUE(platform::start_replacement(
+      "/bin/sh", {"-c", "exec ls /proc/$$/fd > '" + listing.string() + "'"}));
+  std::string descriptors;
+  for (int tries = 0; tries < 300 && !descriptors.ends_with("3\n"); ++tries) {
+    ::usleep(10000);
+    std::ifstream in(listing);
+    std::ostringstream read;
+    read << in.rdbuf();
+    descriptors = read.str();
+  }
+  ::close(leaked);
+  EXPECT_EQ(descriptors, "0\n1\n2\n3\n");
 }
 
 }  // namespace
