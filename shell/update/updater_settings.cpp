@@ -11,7 +11,7 @@ Result<json> parse_object(std::string_view section) {
   json value;
   try {
     value = json::parse(section);
-  } catch (const json::parse_error& error) {
+  } catch (const json::exception& error) {  // a number too large to hold is not a parse_error
     return fail(std::string("The updater settings are not valid JSON: ") + error.what());
   }
   if (!value.is_object()) return fail("The updater settings must be a JSON object.");

@@ -102,6 +102,7 @@ TEST(UpdaterSettings, unparsable_text_and_urls_name_the_parsers_reason) {
            Case{"", "The updater settings are not valid JSON: "},
            Case{R"({"endpoints":["https://u.invalid/"],"pubkey":"k")",
                 "The updater settings are not valid JSON: "},
+           Case{"1e999", "The updater settings are not valid JSON: "},
            Case{R"({"endpoints":["not a url"],"pubkey":"k"})",
                 "Invalid updater endpoint: Could not parse the URL \"not a url\": "},
        }) {
