@@ -42,8 +42,9 @@ std::string percent_decode_utf8(std::string_view text) {
 std::string requested_name(std::string_view request_path) {
   if (request_path.ends_with('/')) request_path.remove_suffix(1);
   std::string decoded = percent_decode_utf8(request_path);
+  if (!decoded.empty() && decoded.front() == '/') decoded.erase(0, 1);
+  // "//" and "%2F" leave nothing either.
   if (decoded.empty()) return "index.html";
-  if (decoded.front() == '/') decoded.erase(0, 1);
   return decoded;
 }
 

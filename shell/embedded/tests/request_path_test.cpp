@@ -58,6 +58,8 @@ TEST(CandidateKeys, TriesTheNameThenPageFormsThenTheStartPage) {
   EXPECT_EQ(keys_for("/"),
             (Keys{"/index.html", "/index.html.html", "/index.html/index.html", "/index.html"}));
   EXPECT_EQ(keys_for(""), keys_for("/"));
+  EXPECT_EQ(keys_for("//"), keys_for("/"));
+  EXPECT_EQ(keys_for("%2F"), keys_for("/"));
   EXPECT_EQ(keys_for("/settings/development/"),
             (Keys{"/settings/development", "/settings/development.html",
                   "/settings/development/index.html", "/index.html"}));
