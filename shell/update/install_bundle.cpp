@@ -17,6 +17,8 @@ bool permission_refused(const StepOutcome& outcome) {
 struct TempDirectories {
   fs::path backup;
   fs::path extraction;
+  // False when the bundle's directory refused them: it is not ours to write.
+  bool beside_bundle = true;
 };
 
 // Beside the bundle, so that the renames stay on one file system.
@@ -29,6 +31,7 @@ Result<TempDirectories> make_temp_directories(const fs::path& installed,
       steps.files.make_temp_directory(parent, "." + name + ".new-", made.extraction);
   if (permission_refused(outcome) && !steps.fallback_temp_parent.empty()) {
     parent = steps.fallback_temp_parent;
+    made.beside_bundle = false;
     outcome = steps.files.make_temp_directory(parent, "tindrel-update.new-", made.extraction);
   }
   if (!outcome.ok()) return fail(outcome.text);
@@ -48,6 +51,9 @@ enum class Placed { done, needs_privileges };
 // old bundle back when the second one fails.
 Result<Placed> put_in_place(const fs::path& installed, const TempDirectories& temp,
                             const InstallSteps& steps, bool& backup_holds_bundle) {
+  // From another file system every rename fails as a cross-device move, not for
+  // permission; the refused temporary directory already said that it is one.
+  if (!temp.beside_bundle) return Placed::needs_privileges;
   const fs::path kept = temp.backup / "current_app";
   StepOutcome swapped = steps.files.exchange(temp.extraction, installed);
   if (swapped.ok()) {

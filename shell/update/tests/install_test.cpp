@@ -208,6 +208,28 @@ TEST_F(Installing, the_privileged_step_gets_the_unpacked_bundle_and_the_installe
   EXPECT_EQ(installed_bundle(), "B");
 }
 
+TEST_F(Installing,
+       a_bundle_directory_that_refuses_temporary_directories_goes_to_the_privileged_step) {
+  // The system's temporary directory on another file system: every rename would be cross-device.
+  FaultyFiles files{{{"mkdtemp#1", EACCES}, {"exchange#1", EXDEV}, {"rename#1", EXDEV}}, {}};
+  const fs::path temp = root_ / "tmp";
+  fs::create_directory(temp);
+  std::vector<fs::path> replacements;
+  auto privileged = [&](const fs::path& replacement, const fs::path& installed) -> Result<void> {
+    replacements.push_back(replacement);
+    fs::remove_all(installed);
+    fs::rename(replacement, installed);
+    return Done{};
+  };
+  Result<void> installed =
+      install_bundle(archive_b_, installed_, InstallSteps{files.steps(), privileged, temp});
+  ASSERT_TRUE(installed) << installed.error().text;
+  ASSERT_EQ(replacements.size(), 1u);
+  EXPECT_EQ(replacements[0].parent_path(), temp);
+  EXPECT_EQ(installed_bundle(), "B");
+  EXPECT_TRUE(fs::is_empty(temp));
+}
+
 // The fixed script the elevation runs, here as the test's own user: paths with quotes
 // and spaces arrive whole, and a failed move puts the old bundle back.
 TEST_F(Installing, the_privileged_script_moves_the_old_bundle_back_when_the_new_one_cannot_go_in) {
