@@ -39,9 +39,12 @@ test('the start page boots under the policy: header, logo, title, description', 
 });
 
 test('the development settings page in a production build goes on to the start page', async ({ page }) => {
-	const response = await page.goto(pagesUrl('/settings/development'));
-	// Its own shell page was served, with the same absolute file paths.
-	expect(await response?.text()).toContain('"/_app/immutable/nodes/3.');
+	// Its own shell page is served, with the same absolute file paths (read apart from the page,
+	// which leaves it at once with a full load of "/", discarding what it was served).
+	expect(await (await page.request.get(pagesUrl('/settings/development'))).text()).toContain(
+		'"/_app/immutable/nodes/3.'
+	);
+	await page.goto(pagesUrl('/settings/development'));
 	await expect(page).toHaveURL(pagesUrl('/'));
 	await expect(appHeader(page)).toBeVisible();
 });
