@@ -53,6 +53,25 @@ TEST(UpdaterSettings, accepted_sections) {
   }
 }
 
+TEST(UpdaterSettings, the_certificate_flags_are_admitted_and_off_unless_set) {
+  Result<UpdaterSettings> plain =
+      parse_updater_settings(R"({"endpoints":["https://u.invalid/"],"pubkey":"k"})");
+  ASSERT_TRUE(plain);
+  EXPECT_FALSE(plain->dangerousAcceptInvalidCerts);
+  EXPECT_FALSE(plain->dangerousAcceptInvalidHostnames);
+  Result<UpdaterSettings> relaxed = parse_updater_settings(
+      R"({"endpoints":["https://u.invalid/"],"pubkey":"k","dangerousAcceptInvalidCerts":true,
+          "dangerousAcceptInvalidHostnames":true})");
+  ASSERT_TRUE(relaxed) << relaxed.error().text;
+  EXPECT_TRUE(relaxed->dangerousAcceptInvalidCerts);
+  EXPECT_TRUE(relaxed->dangerousAcceptInvalidHostnames);
+  Result<UpdaterSettings> wrong = parse_updater_settings(
+      R"({"endpoints":["https://u.invalid/"],"pubkey":"k","dangerousAcceptInvalidCerts":1})");
+  ASSERT_FALSE(wrong);
+  EXPECT_EQ(wrong.error().text,
+            "The updater setting `dangerousAcceptInvalidCerts` must be true or false.");
+}
+
 TEST(UpdaterSettings, refused_sections) {
   struct Case {
     const char* section;
