@@ -145,7 +145,7 @@ int main(int argc, char** argv) {
     std::optional<EngineConnection> record;
     for (int i = 0; i < 2000 && !record; ++i) {
       auto read = read_discovery();
-      if (read && engine_responds(*read))
+      if (read && testing::run_to_end(engine_responds(*read)))
         record = *read;
       else
         std::this_thread::sleep_for(std::chrono::milliseconds(5));

@@ -5,12 +5,13 @@
 
 namespace tindrel::engine {
 
-std::optional<EngineConnection> connected_engine() {
+asio::awaitable<std::optional<EngineConnection>> connected_engine(
+    std::chrono::milliseconds probe_bound) {
   auto record = read_discovery();
-  if (!record) return std::nullopt;
-  if (record->buildType != kRequiredBuildType) return std::nullopt;
-  if (!engine_responds(*record)) return std::nullopt;
-  return std::move(record).value();
+  if (!record) co_return std::nullopt;
+  if (record->buildType != kRequiredBuildType) co_return std::nullopt;
+  if (!co_await engine_responds(*record, probe_bound)) co_return std::nullopt;
+  co_return std::move(record).value();
 }
 
 }  // namespace tindrel::engine

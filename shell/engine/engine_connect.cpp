@@ -1,10 +1,12 @@
 #include "shell/engine/engine_connect.h"
 
+#include <algorithm>
 #include <asio/steady_timer.hpp>
 #include <asio/this_coro.hpp>
 #include <asio/use_awaitable.hpp>
 
 #include "shell/engine/connected_engine.h"
+#include "shell/engine/engine_responds.h"
 #include "shell/engine/start_engine.h"
 
 namespace tindrel::engine {
@@ -29,10 +31,11 @@ tindrel::Result<void> launch_unless_launching(const tindrel::AppHandle& app,
 
 ConnectSteps engine_steps(tindrel::AppHandle app, LaunchRecord& launches) {
   return {
-      [&launches]() {
-        auto found = connected_engine();
+      [&launches](std::chrono::milliseconds probe_bound)
+          -> asio::awaitable<std::optional<EngineConnection>> {
+        auto found = co_await connected_engine(probe_bound);
         if (found) launch_settled(launches);
-        return found;
+        co_return found;
       },
       [app = std::move(app), &launches] { return launch_unless_launching(app, launches); },
       timer_wait,
@@ -40,13 +43,25 @@ ConnectSteps engine_steps(tindrel::AppHandle app, LaunchRecord& launches) {
 }
 
 asio::awaitable<tindrel::Result<EngineConnection>> connect_with(ConnectSteps steps) {
-  if (auto found = steps.attempt()) co_return std::move(*found);
+  using std::chrono::milliseconds;
+  const auto deadline = steps.now() + kConnectDeadline;
+  auto left = [&] {
+    return std::max(milliseconds::zero(),
+                    std::chrono::duration_cast<milliseconds>(deadline - steps.now()));
+  };
+  auto probe_bound = [&] { return std::min(kProbeTimeLimit, left()); };
+
+  if (auto found = co_await steps.attempt(probe_bound())) co_return std::move(*found);
 
   if (auto launched = steps.launch(); !launched) co_return launched.error();
 
   for (int attempt = 0; attempt < kAttemptsAfterLaunch; ++attempt) {
-    if (auto found = steps.attempt()) co_return std::move(*found);
-    co_await steps.wait(kWaitAfterAttempt);
+    const milliseconds bound = probe_bound();
+    if (bound <= milliseconds::zero()) break;
+    if (auto found = co_await steps.attempt(bound)) co_return std::move(*found);
+    const milliseconds pause = std::min(kWaitAfterAttempt, left());
+    if (pause <= milliseconds::zero()) break;
+    co_await steps.wait(pause);
   }
   co_return tindrel::fail("Tindrel Engine did not start within 5 seconds.");
 }

@@ -17,11 +17,15 @@ namespace tindrel::engine {
 
 inline constexpr int kAttemptsAfterLaunch = 50;
 inline constexpr std::chrono::milliseconds kWaitAfterAttempt{100};
+// The whole call, probes included: an engine that accepts and never answers
+// cannot stretch the five seconds the reply promises.
+inline constexpr std::chrono::milliseconds kConnectDeadline{5000};
 
 // connect_with(engine_steps(app, process_launch_record())). Replies with the
 // record exactly as read, or with the launcher's failure text, or with
-// "Tindrel Engine did not start within 5 seconds.". A probe is bounded
-// (kProbeTimeLimit) and a bounded probe counts as one failed attempt.
+// "Tindrel Engine did not start within 5 seconds.". Each probe waits at most
+// kProbeTimeLimit or what is left of kConnectDeadline, whichever is less, and
+// a probe that runs out counts as one failed attempt.
 // Callers co_spawn it inside a wrapper coroutine: Result has no default
 // value, which co_spawn's completion handler would need.
 asio::awaitable<tindrel::Result<EngineConnection>> engine_connect(tindrel::AppHandle app);
@@ -29,9 +33,12 @@ asio::awaitable<tindrel::Result<EngineConnection>> engine_connect(tindrel::AppHa
 // The pieces engine_connect is made of, so that a caller can count attempts
 // and waits without measuring time.
 struct ConnectSteps {
-  std::function<std::optional<EngineConnection>()> attempt;
+  // One connect attempt whose probe waits at most the given time.
+  std::function<asio::awaitable<std::optional<EngineConnection>>(std::chrono::milliseconds)>
+      attempt;
   std::function<tindrel::Result<void>()> launch;
   std::function<asio::awaitable<void>(std::chrono::milliseconds)> wait;
+  std::function<std::chrono::steady_clock::time_point()> now = std::chrono::steady_clock::now;
 };
 
 // The real steps: connected_engine, a launch that skips itself while another
@@ -40,7 +47,8 @@ struct ConnectSteps {
 ConnectSteps engine_steps(tindrel::AppHandle app, LaunchRecord& launches);
 
 // First attempt; launch; up to kAttemptsAfterLaunch attempts, each failed one
-// followed by a wait of kWaitAfterAttempt.
+// followed by a wait of kWaitAfterAttempt; all of it within kConnectDeadline
+// of the start, the last wait cut short where the deadline falls.
 asio::awaitable<tindrel::Result<EngineConnection>> connect_with(ConnectSteps steps);
 
 }  // namespace tindrel::engine

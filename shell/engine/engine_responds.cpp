@@ -2,7 +2,10 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <memory>
+
+#include "shell/engine/async_transfer.h"
 
 namespace tindrel::engine {
 namespace {
@@ -55,16 +58,19 @@ std::string probe_url(const std::string& address) {
   return base + "/v1/operations";
 }
 
-bool engine_responds(const EngineConnection& connection) {
-  if (!usable_in_request(connection)) return false;
+asio::awaitable<bool> engine_responds(const EngineConnection& connection,
+                                      std::chrono::milliseconds bound) {
+  bound = std::min(bound, kProbeTimeLimit);
+  if (bound <= std::chrono::milliseconds::zero()) co_return false;
+  if (!usable_in_request(connection)) co_return false;
   initialise_curl_once();
 
   std::unique_ptr<CURL, CurlDeleter> curl(curl_easy_init());
-  if (!curl) return false;
+  if (!curl) co_return false;
   std::string authorization = "Authorization: Bearer " + connection.token;
   std::unique_ptr<curl_slist, HeaderListDeleter> headers(
       curl_slist_append(nullptr, authorization.c_str()));
-  if (!headers) return false;
+  if (!headers) co_return false;
 
   std::string url = probe_url(connection.address);
   CURL* handle = curl.get();
@@ -76,8 +82,6 @@ bool engine_responds(const EngineConnection& connection) {
   curl_easy_setopt(handle, CURLOPT_PROXY, "");
   curl_easy_setopt(handle, CURLOPT_NOPROXY, "*");
   curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(kProbeTimeLimit.count()));
-  curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, static_cast<long>(kProbeTimeLimit.count()));
   ProbeReply reply{handle};
   curl_easy_setopt(handle, CURLOPT_HEADERFUNCTION, on_header_line);
   curl_easy_setopt(handle, CURLOPT_HEADERDATA, &reply);
@@ -85,8 +89,8 @@ bool engine_responds(const EngineConnection& connection) {
 
   // The transfer ends as a write error once the headers are in; the status
   // recorded before that is what counts.
-  curl_easy_perform(handle);
-  return reply.status >= 200 && reply.status <= 299;
+  co_await perform_transfer(handle, bound);
+  co_return reply.status >= 200 && reply.status <= 299;
 }
 
 }  // namespace tindrel::engine

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "shell/engine/discovery_path.h"
+#include "shell/engine/loopback_address.h"
 #include "shell/system/read_whole_file.h"
 
 namespace tindrel::engine {
@@ -171,10 +172,22 @@ tindrel::Result<EngineConnection> parse_discovery(std::string_view bytes) {
                           std::move(*events.values[2])};
 }
 
+tindrel::Result<EngineConnection> require_loopback(EngineConnection record) {
+  if (!names_loopback_host(record.address)) {
+    return invalid("the address \"" + record.address + "\" is not on this machine's loopback");
+  }
+  return record;
+}
+
 tindrel::Result<EngineConnection> read_discovery_file(const std::filesystem::path& path) {
-  auto bytes = system::read_whole_file(path);
+  auto bytes = system::read_whole_file(path, kMaxDiscoveryBytes);
   if (!bytes) return bytes.error();
-  return parse_discovery(*bytes);
+  if (!*bytes) {
+    return invalid("the file is larger than " + std::to_string(kMaxDiscoveryBytes) + " bytes");
+  }
+  auto record = parse_discovery(**bytes);
+  if (!record) return record.error();
+  return require_loopback(std::move(record).value());
 }
 
 tindrel::Result<EngineConnection> read_discovery() {

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 
 #include "shell/system/os_error_text.h"
 
@@ -22,6 +23,13 @@ tindrel::Failure could_not_read(const std::filesystem::path& path, int error_num
 }  // namespace
 
 tindrel::Result<std::string> read_whole_file(const std::filesystem::path& path) {
+  auto bytes = read_whole_file(path, std::string().max_size());
+  if (!bytes) return bytes.error();
+  return std::move(**bytes);
+}
+
+tindrel::Result<std::optional<std::string>> read_whole_file(const std::filesystem::path& path,
+                                                            std::size_t max_bytes) {
   // Non-blocking, so that a FIFO in the file's place cannot hold the worker
   // thread in open; only a regular file is read at all (a FIFO or a device
   // could block or never end).
@@ -42,6 +50,10 @@ tindrel::Result<std::string> read_whole_file(const std::filesystem::path& path) 
     if (S_ISDIR(status.st_mode)) return could_not_read(path, EISDIR);
     return could_not_read(path, "Not a regular file");
   }
+  if (static_cast<std::uintmax_t>(status.st_size) > max_bytes) {
+    ::close(fd);
+    return std::optional<std::string>();
+  }
 
   std::string bytes;
   char chunk[4096];
@@ -55,9 +67,13 @@ tindrel::Result<std::string> read_whole_file(const std::filesystem::path& path) 
     }
     if (count == 0) break;
     bytes.append(chunk, static_cast<std::size_t>(count));
+    if (bytes.size() > max_bytes) {
+      ::close(fd);
+      return std::optional<std::string>();
+    }
   }
   ::close(fd);
-  return bytes;
+  return std::optional<std::string>(std::move(bytes));
 }
 
 }  // namespace tindrel::system

@@ -14,16 +14,25 @@ struct Counted {
   int attempts = 0;
   int launches = 0;
   std::vector<std::chrono::milliseconds> waits;
+  std::vector<std::chrono::milliseconds> probe_bounds;
+  // A clock of the test's own: only the steps move it.
+  std::chrono::steady_clock::time_point clock{1000s};
 };
 
 // An engine that shows up on the given attempt (1 is the very first); 0: never.
+// Each attempt takes `attempt_takes`, capped by the probe's bound, as a probe
+// of an engine that never answers would.
 ConnectSteps counting_steps(Counted& counted, int found_on_attempt,
-                            Result<void> launch_outcome = Done{}) {
+                            Result<void> launch_outcome = Done{},
+                            std::chrono::milliseconds attempt_takes = 0ms) {
   return {
-      [&counted, found_on_attempt]() -> std::optional<EngineConnection> {
+      [&counted, found_on_attempt,
+       attempt_takes](std::chrono::milliseconds bound) -> asio::awaitable<std::optional<EngineConnection>> {
         ++counted.attempts;
-        if (found_on_attempt != 0 && counted.attempts >= found_on_attempt) return kEngine;
-        return std::nullopt;
+        counted.probe_bounds.push_back(bound);
+        counted.clock += std::min(attempt_takes, bound);
+        if (found_on_attempt != 0 && counted.attempts >= found_on_attempt) co_return kEngine;
+        co_return std::nullopt;
       },
       [&counted, launch_outcome] {
         ++counted.launches;
@@ -31,8 +40,10 @@ ConnectSteps counting_steps(Counted& counted, int found_on_attempt,
       },
       [&counted](std::chrono::milliseconds duration) -> asio::awaitable<void> {
         counted.waits.push_back(duration);
+        counted.clock += duration;
         co_return;
       },
+      [&counted] { return counted.clock; },
   };
 }
 
@@ -66,6 +77,33 @@ TEST(ConnectWith, MakesOneAttemptThenLaunchesAndPollsFiftyTimes) {
       ASSERT_TRUE(result) << c.name << ": " << result.error().text;
       EXPECT_EQ(*result, kEngine) << c.name;
     }
+  }
+}
+
+TEST(ConnectWith, KeepsTheWholeCallWithinFiveSecondsHoweverLongTheProbesTake) {
+  using Bounds = std::vector<std::chrono::milliseconds>;
+  struct Case {
+    const char* name;
+    std::chrono::milliseconds attempt_takes;
+    Bounds probe_bounds;
+  };
+  const Case cases[] = {
+      // Accepts and never answers: every probe runs into its bound.
+      {"never answers", 10s, {1000ms, 1000ms, 1000ms, 1000ms, 700ms}},
+      // 450 ms an attempt, 100 ms a wait: the last two probes get what is left.
+      {"answers slowly", 450ms,
+       {1000ms, 1000ms, 1000ms, 1000ms, 1000ms, 1000ms, 1000ms, 1000ms, 700ms, 150ms}},
+  };
+  for (const auto& c : cases) {
+    Counted counted;
+    const auto start = counted.clock;
+    auto result =
+        testing::run_to_end(connect_with(counting_steps(counted, 0, Done{}, c.attempt_takes)));
+    ASSERT_FALSE(result) << c.name;
+    EXPECT_EQ(result.error().text, "Tindrel Engine did not start within 5 seconds.") << c.name;
+    EXPECT_EQ(counted.clock - start, 5000ms) << c.name;
+    EXPECT_EQ(counted.launches, 1) << c.name;
+    EXPECT_EQ(counted.probe_bounds, c.probe_bounds) << c.name;
   }
 }
 

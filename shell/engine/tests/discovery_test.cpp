@@ -8,8 +8,10 @@
 #include <filesystem>
 #include <functional>
 #include <future>
+#include <sstream>
 
 #include "shell/engine/discovery_path.h"
+#include "shell/engine/loopback_address.h"
 #include "shell/engine/read_discovery.h"
 #include "shell/engine/tests/test_support.h"
 
@@ -267,6 +269,105 @@ TEST(ReadDiscovery, ReportsAFileItMayNotRead) {
   ::waitpid(child, &status, 0);
   ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "child status " << status;
   EXPECT_EQ(text, "Could not read " + home.discovery_file().string() + ": Permission denied");
+}
+
+// Bytes this process has read through read(2) and its kin so far.
+std::uint64_t bytes_read_so_far() {
+  std::istringstream io(testing::read_file("/proc/self/io"));
+  for (std::string name; io >> name;) {
+    std::uint64_t value = 0;
+    io >> value;
+    if (name == "rchar:") return value;
+  }
+  return 0;
+}
+
+TEST(ReadDiscovery, RefusesAFileOverSixtyFourKibibytesWithoutReadingIt) {
+  TempHome home;
+  const std::string record =
+      R"({"address":"http://127.0.0.1:1","buildType":"production","token":"t"})";
+  struct Case {
+    const char* name;
+    std::size_t size;
+    bool valid;
+  };
+  const Case cases[] = {
+      {"exactly the limit", kMaxDiscoveryBytes, true},
+      {"one byte over", kMaxDiscoveryBytes + 1, false},
+      {"a hundred megabytes", 100u << 20, false},
+  };
+  for (const auto& c : cases) {
+    // The record padded with white space, which the rules allow; a big file is
+    // made sparse, so the test writes little.
+    testing::write_file(home.discovery_file(), record);
+    fs::resize_file(home.discovery_file(), c.size);
+    if (c.size - record.size() < (1u << 20)) {
+      testing::write_file(home.discovery_file(), record + std::string(c.size - record.size(), ' '));
+    }
+    const std::uint64_t before = bytes_read_so_far();
+    auto read = read_discovery();
+    const std::uint64_t read_bytes = bytes_read_so_far() - before;
+    if (c.valid) {
+      EXPECT_TRUE(read) << c.name << ": " << read.error().text;
+      continue;
+    }
+    ASSERT_FALSE(read) << c.name;
+    EXPECT_EQ(read.error().text, "Tindrel Engine discovery is invalid: the file is larger than "
+                                 "65536 bytes")
+        << c.name;
+    EXPECT_LT(read_bytes, 4096u) << c.name << ": the oversized file was read";
+  }
+}
+
+TEST(NamesLoopbackHost, AcceptsOnlyThisMachinesOwnAddresses) {
+  const std::pair<const char*, bool> cases[] = {
+      {"http://127.0.0.1:4567", true},
+      {"http://127.0.0.1:4567//", true},
+      {"https://127.255.255.254/base", true},
+      {"http://127.1:80", true},  // the client reads it as 127.0.0.1
+      {"http://[::1]:4567", true},
+      {"http://localhost:4567", true},
+      {"http://LocalHost:4567", true},
+      {"http://192.0.2.2:4567", false},
+      {"http://128.0.0.1:4567", false},
+      {"http://126.255.255.255", false},
+      {"http://0.0.0.0:4567", false},
+      {"http://10.0.0.1", false},
+      {"http://[::2]:4567", false},
+      {"http://[::ffff:127.0.0.1]:4567", false},
+      {"http://[fe80::1%25lo]:4567", false},
+      {"http://[::1%25lo]:4567", false},
+      {"http://example.com", false},
+      {"http://localhost.example.com:4567", false},
+      {"http://127.0.0.1.example.com:4567", false},
+      {"http://engine.localhost:4567", false},
+      {"http://127.0.0.1@192.0.2.2:4567/", false},
+      {"http://192.0.2.2#@127.0.0.1/", false},
+      {"http://192.0.2.2\\@127.0.0.1/", false},  // a browser reads the host as 192.0.2.2
+      {"http://user@127.0.0.1:4567", false},
+      {"127.0.0.1:4567", false},  // no scheme
+      {"file:///etc/hostname", false},
+      {"", false},
+      {"not a url", false},
+  };
+  for (const auto& [url, loopback] : cases) EXPECT_EQ(names_loopback_host(url), loopback) << url;
+  EXPECT_FALSE(names_loopback_host(std::string("http://127.0.0.1\0.example.com", 32)));
+}
+
+TEST(ReadDiscovery, RefusesAnAddressOffTheLoopback) {
+  TempHome home;
+  for (const std::string address : {"http://192.0.2.2:4567", "http://example.com", ""}) {
+    testing::write_file(
+        home.discovery_file(),
+        R"({"address":")" + address + R"(","buildType":"production","token":"t"})");
+    auto read = read_discovery();
+    ASSERT_FALSE(read) << address;
+    EXPECT_EQ(read.error().text, "Tindrel Engine discovery is invalid: the address \"" + address +
+                                     "\" is not on this machine's loopback");
+  }
+  testing::write_file(home.discovery_file(),
+                      R"({"address":"http://[::1]:4567","buildType":"production","token":"t"})");
+  EXPECT_TRUE(read_discovery());
 }
 
 }  // namespace

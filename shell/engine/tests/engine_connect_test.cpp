@@ -189,9 +189,9 @@ TEST_F(EngineConnect, MakesFiftyAttemptsAfterALaunchWhoseEngineNeverWritesItsFil
   testing::ScopedVariable never("FAKE_ENGINE_DISCOVERY", "never");
   ConnectSteps steps = engine_steps(app, launches);
   int attempts = 0, waits = 0;
-  steps.attempt = [&, real = steps.attempt] {
+  steps.attempt = [&, real = steps.attempt](std::chrono::milliseconds bound) {
     ++attempts;
-    return real();
+    return real(bound);
   };
   steps.wait = [&](std::chrono::milliseconds) -> asio::awaitable<void> {
     ++waits;
