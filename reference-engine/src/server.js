@@ -14,8 +14,8 @@ const SIGN_OUT_PREFIX = '/sign-out/';
 // far below any descriptor limit, so an engine never runs out of them and stalls.
 const HEADERS_TIMEOUT_MS = 5_000;
 const REQUEST_TIMEOUT_MS = 10_000;
-const MAX_CONNECTIONS = 256;
-const MAX_CONNECTIONS_PER_CLIENT = 64;
+const MAX_CONNECTIONS = 512;
+const MAX_CONNECTIONS_PER_CLIENT = 128;
 
 // Browser pages may be framed by nobody and post only to themselves.
 const PAGE_POLICY = "default-src 'none'; style-src 'unsafe-inline'; form-action 'self'; frame-ancestors 'none'; base-uri 'none'";

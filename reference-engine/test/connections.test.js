@@ -95,7 +95,8 @@ test('the engine caps one client\'s idle connections, serves it beside them and 
 
   assert.equal((await getManifest(engine)).status, 200);
   await settle();
-  assert.ok(crowd.filter(isOpen).length < 64, `${crowd.filter(isOpen).length} idle connections left open`);
+  // One client keeps at most 128.
+  assert.ok(crowd.filter(isOpen).length < 128, `${crowd.filter(isOpen).length} idle connections left open`);
   // The two newest are kept for now; the engine hangs up on them within the test's time limit.
   await Promise.all([silent.hungUp, slow.hungUp]);
 });
