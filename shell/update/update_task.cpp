@@ -81,6 +81,12 @@ Result<bool> update_bundle(const Updater& updater, const InstallSteps& steps) {
   return true;
 }
 
+std::string failure_line(std::string_view text) {
+  std::string line = "Desktop update check failed: ";
+  for (char c : text) line += (c == '\n' || c == '\r') ? ' ' : c;
+  return line + "\n";
+}
+
 void check_for_update(const AppHandle& app) {
   const Configuration& configuration = compiled_configuration();
   Result<Updater> updater =
@@ -99,7 +105,8 @@ void check_for_update(const AppHandle& app) {
                           })
           : Result<bool>(updater.error());
   if (!updated) {
-    std::fprintf(stderr, "Desktop update check failed: %s\n", updated.error().text.c_str());
+    const std::string line = failure_line(updated.error().text);
+    std::fwrite(line.data(), 1, line.size(), stderr);
     std::fflush(stderr);
     return;
   }

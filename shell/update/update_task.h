@@ -34,6 +34,10 @@ Result<Updater> obtain_updater(std::string_view section, std::string_view ca_roo
 // the restart is due; false when there is nothing newer.
 Result<bool> update_bundle(const Updater& updater, const InstallSteps& steps);
 
+// "Desktop update check failed: " and the text, on one line whatever the text
+// holds (an archive's entry names, a server's version text).
+std::string failure_line(std::string_view text);
+
 // The task's whole run; a failure is the one line on standard error and the
 // app goes on as it is. Blocks its thread for as long as it takes.
 void check_for_update(const AppHandle& app);

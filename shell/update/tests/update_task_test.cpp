@@ -39,5 +39,12 @@ TEST(UpdateTask, obtaining_the_updater_needs_an_executable_and_usable_settings) 
   EXPECT_EQ(lost.error().text, "Failed to determine updater package extract path.");
 }
 
+TEST(UpdateTask, a_failure_is_one_line_whatever_its_text_holds) {
+  EXPECT_EQ(failure_line("The signature verification failed"),
+            "Desktop update check failed: The signature verification failed\n");
+  EXPECT_EQ(failure_line("entry B.app/a\nb\r\nc"),
+            "Desktop update check failed: entry B.app/a b  c\n");
+}
+
 }  // namespace
 }  // namespace tindrel::update
