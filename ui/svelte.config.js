@@ -52,7 +52,7 @@ const config = {
 		typescript: {
 			config(tsconfig) {
 				const include = new Set(tsconfig.include);
-				for (const dir of ['engine', 'frame', 'theme', 'controls', 'screens', 'tests']) {
+				for (const dir of ['engine', 'frame', 'theme', 'controls', 'screens', 'tests', 'dev']) {
 					for (const ext of ['js', 'ts', 'svelte']) include.add(`../${dir}/**/*.${ext}`);
 				}
 				include.add('../vite.config.ts');

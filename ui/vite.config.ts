@@ -95,7 +95,7 @@ export default defineConfig({
 				test: {
 					name: 'units',
 					environment: 'jsdom',
-					include: ['{engine,frame,theme,controls,screens}/**/*.test.{js,ts}', 'tests/pages/*.test.js'],
+					include: ['{engine,frame,theme,controls,screens,dev}/**/*.test.{js,ts}', 'tests/pages/*.test.js'],
 					exclude: ['**/*.browser.test.{js,ts}'],
 					setupFiles: ['./tests/units/setup.ts']
 				}
