@@ -144,8 +144,8 @@ export function createEngineServer(engine, options) {
     const ownOrigin = `http://127.0.0.1:${options.port}`;
     const signingOut = path === '/sign-out' || path.startsWith(SIGN_OUT_PREFIX);
     if (request.method === 'POST') {
-      // Forms elsewhere on the web must not sign the user in or out. Signing out is the one post a
-      // script on this machine could want to fake, so it must name our origin; a sign-in may omit it.
+      // Forms elsewhere on the web must not sign the user in or out. A sign-out must name our origin
+      // (browsers send it with every form post); a sign-in may still omit it, for older browsers.
       const origin = request.headers.origin;
       if (origin !== ownOrigin && (signingOut || origin !== undefined)) {
         return send(reply, 403, pages.forbiddenPage(), headers);
