@@ -6,7 +6,7 @@ import { mkdirSync, readdirSync, readFileSync, writeFileSync, existsSync, readli
 import { join } from "node:path";
 import { windowTest } from "../window/harness/context.mjs";
 import { startProcess, processesWithHome } from "../window/harness/processes.mjs";
-import { findWindow } from "../window/harness/display.mjs";
+import { findWindow, requestClose } from "../window/harness/display.mjs";
 import { waitFor } from "../window/harness/wait.mjs";
 import { startUpdateServer } from "./support/update-server.mjs";
 import { testBuild, makeBundle, release } from "./support/releases.mjs";
@@ -140,6 +140,20 @@ for (const [name, routes, ending] of failures) {
     assert.deepEqual(readdirSync(w.temp), []);
   });
 }
+
+windowTest("closing the window while the archive is still downloading ends A with status 0 and leaves it whole", async (context) => {
+  const w = await world(context, { routes: (archive) => ({ "/b.tar.gz": { status: 200, bodyFile: archive, stallAfter: 4096 } }) });
+  const a = w.start([]);
+  const window = await findWindow(context.env, "Tindrel Test", { timeout: 20000 });
+  await waitFor("the download to begin", () => w.requests().some((r) => r.path === w.archivePath));
+  await requestClose(context.env, window);
+  const status = await waitFor("A to exit", () => a.exit, { timeout: 10000 });
+  assert.deepEqual(status, { code: 0, signal: null });
+  assert.ok(!log(a).includes(failureLine), log(a));
+  assert.deepEqual(readFileSync(w.executable), readFileSync(build.appA));
+  assert.deepEqual(readdirSync(w.apps), ["Tindrel Test.app"]);
+  assert.deepEqual(readdirSync(w.temp), []);
+});
 
 windowTest("a server whose certificate no trusted CA signed is a transport failure", async (context) => {
   const w = await world(context, { certificate: "untrusted" });

@@ -4,7 +4,8 @@
 //   node update-server.mjs CONFIG.json     prints {"ports":{name:port}} once it listens
 // CONFIG: { "listeners": [{ "name", "cert", "key", "port"? }], "routes": FILE, "requests": FILE }
 // A route: { "status", "body"? | "bodyFile"?, "headers"?, "cutAfter"? (bytes sent before the
-// connection is destroyed) }. Paths without a route answer 404.
+// connection is destroyed), "stallAfter"? (bytes sent before the answer stops, never ending) }.
+// Paths without a route answer 404.
 import { createServer } from "node:https";
 import { readFileSync, appendFileSync, existsSync } from "node:fs";
 import { fileURLToPath } from "node:url";
@@ -23,6 +24,11 @@ function answer(route, response) {
     return;
   }
   response.writeHead(route.status, headers);
+  if (route.stallAfter !== undefined) {
+    // A download that is still going when the app quits.
+    response.write(body.subarray(0, route.stallAfter));
+    return;
+  }
   if (route.cutAfter !== undefined) {
     // Half an archive, then the connection breaks: what a dropped download looks like.
     response.write(body.subarray(0, route.cutAfter), () => response.socket.destroy());
