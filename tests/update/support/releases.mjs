@@ -1,5 +1,5 @@
-// Bundles, signed archives and manifests for the update tests, made the way the maker's
-// release tools make them: a tar.gz with one top directory, signed by Debian's minisign.
+// Bundles and releases for the update tests: a release is made by the maker's own tool
+// (tools/release/), a tar.gz with one top directory signed by Debian's minisign.
 import { mkdirSync, copyFileSync, writeFileSync, readFileSync, chmodSync, readdirSync } from "node:fs";
 import { execFileSync } from "node:child_process";
 import { join } from "node:path";
