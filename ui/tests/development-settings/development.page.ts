@@ -390,6 +390,12 @@ test.describe('looks', () => {
 				await colour(page, 'var(--popover)')
 			]);
 			expect(await style(content.getByRole('heading'), 'font-size', 'font-weight')).toEqual(['14px', '500']);
+			const description = content.getByText('Tindrel Engine will restart');
+			expect(await style(description, 'font-size', 'color')).toEqual([
+				'12px',
+				await colour(page, 'var(--muted-foreground)')
+			]);
+			expect((await box(description)).top - (await box(content.getByRole('heading'))).bottom).toBe(16);
 			const overlay = page.locator('[data-alert-dialog-overlay]');
 			expect(await style(overlay, 'background-color')).toEqual([
 				await colour(page, 'color-mix(in oklab, black 80%, transparent)')
