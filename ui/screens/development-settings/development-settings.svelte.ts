@@ -114,11 +114,13 @@ export class DevelopmentSettings {
 
 	async apply(): Promise<void> {
 		if (!this.current || this.selected === this.current.environment) return;
+		// The environment the dialog named, whatever is chosen while the client is on its way.
+		const environment = this.selected;
 		this.confirming = false;
 		this.applying = true;
 		try {
 			const client = await this.#steps.client();
-			await client.applySettings(this.selected);
+			await client.applySettings(environment);
 			this.#steps.resetClient();
 			await new Promise<void>((resolve) => this.#steps.clock.after(restartWaitMs, resolve));
 			if (!this.#shown) return;
