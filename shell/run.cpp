@@ -46,6 +46,15 @@ platform::Automation automation_from(const std::vector<std::string>& arguments) 
   return platform::Automation::off;
 }
 
+// The test variant and debug builds may show the web inspector; shipped builds never.
+bool developer_extras_built() {
+#if defined(TINDREL_AUTOMATION) || !defined(NDEBUG)
+  return true;
+#else
+  return false;
+#endif
+}
+
 Result<std::filesystem::path> resource_directory() {
   Result<std::filesystem::path> executable = platform::executable_path();
   if (!executable) return executable.error();
@@ -71,7 +80,7 @@ platform::WebContent web_content(const RunningShell& running) {
   content.page_start_script = commands::page_start_script(running.routes.bridge_key);
   content.bridge_channel = std::string(commands::bridge_channel);
   content.data_identifier = configuration.identity.identifier;
-  content.developer_extras = false;
+  content.developer_extras = developer_extras_built();
   const ApplicationContext* context = running.context;
   content.scheme_handler = [context](std::string_view path) {
     return respond_to_request(*context->files, path,
@@ -112,6 +121,10 @@ Result<void> build(RunningShell& running, const std::vector<std::string>& argume
           },
       .open_url = platform::open_url,
       .updater_section = configuration.updater_section,
+      .desktop = &platform::desktop(),
+      .resource_directory = resource_directory,
+      .product_name = configuration.identity.product_name,
+      .developer_extras = developer_extras_built(),
   });
   if (!facilities) return facilities.error();
   running.routes.facilities = std::move(facilities).value();

@@ -1,5 +1,7 @@
 #include "shell/commands/page_start_script.h"
 
+#include <nlohmann/json.hpp>
+
 namespace tindrel::commands {
 
 std::string page_start_script(std::string_view bridge_key) {
@@ -28,8 +30,40 @@ std::string page_start_script(std::string_view bridge_key) {
     });
   }
 
+  // Events from the shell arrive through receive(), which calls the function
+  // registered under the message's callback id. Ids are per page.
+  const parse = JSON.parse;
+  const callbacks = new Map();
+  let nextCallback = 1;
+  function callback(handler) {
+    if (typeof handler !== 'function') throw new TypeError('A callback must be a function.');
+    const id = nextCallback++;
+    callbacks.set(id, handler);
+    return id;
+  }
+  function forget(id) {
+    callbacks.delete(id);
+  }
+  function receive(text) {
+    let message;
+    try {
+      message = parse(text);
+    } catch {
+      return;
+    }
+    const handler = message !== null && typeof message === 'object' && callbacks.get(message.callback);
+    if (!handler) return;
+    try {
+      handler(message.payload);
+    } catch (error) {
+      setTimeout(() => {
+        throw error;
+      });
+    }
+  }
+
   Object.defineProperty(window, '__TINDREL_BRIDGE__', {
-    value: Object.freeze({ invoke }),
+    value: Object.freeze({ invoke, callback, forget, receive }),
     enumerable: false,
     configurable: false,
     writable: false,
@@ -56,6 +90,16 @@ std::string page_start_script(std::string_view bridge_key) {
   });
 })();
 )js";
+}
+
+std::string page_push_script(std::string_view own_origin, std::string_view json_message) {
+  // Runs in whatever page the view shows by then: `location` cannot be
+  // replaced by a page, so only our own pages get the message.
+  const std::string origin = nlohmann::json(std::string(own_origin)).dump();
+  const std::string message = nlohmann::json(std::string(json_message))
+                                  .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  return "if (location.protocol + '//' + location.host === " + origin + ") window.__TINDREL_BRIDGE__.receive(" + message +
+         ");";
 }
 
 }  // namespace tindrel::commands

@@ -119,6 +119,169 @@ class Shell {
   virtual void post_to_main(std::function<void()> closure) = 0;
 };
 
+// What the page's facilities read and change on the desktop. Sizes and
+// positions are in physical pixels, positions relative to the screen's
+// top-left corner.
+struct PixelPosition {
+  int x = 0;
+  int y = 0;
+  bool operator==(const PixelPosition&) const = default;
+};
+
+struct PixelSize {
+  int width = 0;
+  int height = 0;
+  bool operator==(const PixelSize&) const = default;
+};
+
+struct MonitorFacts {
+  std::string name;
+  PixelPosition position;
+  PixelSize size;
+  // The part not taken by panels and docks.
+  PixelPosition work_area_position;
+  PixelSize work_area_size;
+  double scale_factor = 1;
+  bool primary = false;
+};
+
+enum class Theme { light, dark };
+
+struct WindowFacts {
+  std::string label;
+  std::string title;
+  Theme theme = Theme::light;
+  double scale_factor = 1;
+  // Inner is the window's own area, outer includes the frame around it.
+  PixelPosition inner_position;
+  PixelPosition outer_position;
+  PixelSize inner_size;
+  PixelSize outer_size;
+  bool fullscreen = false;
+  bool minimized = false;
+  bool maximized = false;
+  bool focused = false;
+  bool decorated = true;
+  bool resizable = true;
+  bool maximizable = true;
+  bool minimizable = true;
+  bool closable = true;
+  bool visible = true;
+  bool enabled = true;
+  bool always_on_top = false;
+  bool content_protected = false;
+  bool visible_on_all_workspaces = false;
+  // Index into monitors(), or -1 while the window is on none.
+  int monitor = -1;
+};
+
+struct WebViewFacts {
+  std::string label;
+  std::string window_label;
+  // Of the view's area within the screen.
+  PixelPosition position;
+  PixelSize size;
+};
+
+// Straight (not premultiplied) RGBA rows without padding.
+struct Image {
+  int width = 0;
+  int height = 0;
+  std::vector<std::uint8_t> rgba;
+};
+
+// Decodes PNG, JPEG and the other formats the desktop reads; refuses images
+// larger than `max_pixels` before decoding them.
+Result<Image> decode_image(const std::vector<std::uint8_t>& bytes, std::size_t max_pixels);
+
+struct MenuAccelerator {
+  bool primary = false;  // Control here, Command on a Mac
+  bool shift = false;
+  bool alt = false;
+  bool super = false;
+  // One character ("K", "1", ",") or a key name ("F5", "Enter", "Delete").
+  std::string key;
+};
+
+enum class MenuEntryKind { item, check, separator, submenu, standard };
+
+// A menu as the desktop should show it. Activating an item reports its key.
+struct MenuEntry {
+  MenuEntryKind kind = MenuEntryKind::item;
+  std::uint64_t key = 0;
+  std::string text;
+  bool enabled = true;
+  bool checked = false;
+  std::optional<MenuAccelerator> accelerator;
+  std::shared_ptr<const Image> icon;
+  // For kind standard: the standard menu's action ("quit", "copy", ...).
+  std::string standard_action;
+  std::vector<MenuEntry> children;
+};
+
+enum class DirectoryKind {
+  home,
+  config,
+  data,
+  cache,
+  runtime,
+  temp,
+  desktop,
+  documents,
+  downloads,
+  music,
+  pictures,
+  public_share,
+  templates,
+  videos,
+};
+
+enum class WindowEvent { close_requested, focused, blurred };
+
+// The desktop as the facilities see it. Main thread only.
+class Desktop {
+ public:
+  virtual ~Desktop() = default;
+
+  virtual std::vector<std::string> window_labels() = 0;
+  virtual Result<WindowFacts> window(std::string_view label) = 0;
+  virtual Result<void> toggle_maximize(std::string_view label) = 0;
+  virtual std::vector<WebViewFacts> web_views() = 0;
+  virtual std::vector<MonitorFacts> monitors() = 0;
+  virtual Result<PixelPosition> cursor_position() = 0;
+  // Opens the web inspector of the window's view, or closes it when open.
+  virtual Result<void> toggle_inspector(std::string_view label) = 0;
+
+  // The menu bar of every window, replacing the one shown.
+  virtual Result<void> install_menu_bar(const std::vector<MenuEntry>& submenus) = 0;
+  // At `at` (logical pixels within the window's web view), or at the pointer.
+  virtual Result<void> popup_menu(std::string_view label, const std::vector<MenuEntry>& entries,
+                                  std::optional<PixelPosition> at) = 0;
+
+  // Runs the script in the document the window's web view shows when the
+  // script gets there, which may be another page than now: the script
+  // checks for itself which page it is in.
+  virtual void run_in_page(std::string_view label, const std::string& script) = 0;
+
+  // Shows the item selected in the desktop's file manager; `done` runs on the
+  // main thread once the desktop has answered.
+  virtual void reveal_in_file_manager(const std::filesystem::path& item,
+                                      std::function<void(Result<void>)> done) = 0;
+
+  virtual Result<std::filesystem::path> directory(DirectoryKind kind) = 0;
+
+  struct Observers {
+    std::function<void(std::uint64_t key)> menu_activated;
+    // A window's web view started showing another page.
+    std::function<void(const std::string& label)> page_replaced;
+    std::function<void(const std::string& label, WindowEvent event)> window_event;
+  };
+  virtual void observe(Observers observers) = 0;
+};
+
+// The process's one desktop.
+Desktop& desktop();
+
 Result<std::unique_ptr<Shell>> create_shell(const ShellOptions& options);
 
 // Hands the URL to the desktop's default handler for its scheme.

@@ -1,8 +1,558 @@
+#include <algorithm>
+#include <functional>
+
+#include "shell/commands/facilities/command_table.h"
 #include "shell/commands/facilities/facilities.h"
+#include "shell/commands/facilities/menu_accelerator.h"
+#include "shell/commands/facilities/menu_node.h"
+#include "shell/commands/permission_check.h"
 
 namespace tindrel::commands {
+namespace {
 
-// Registered so that its granted commands reach it; it implements none yet.
-Facility menu_facility() { return Facility{.name = "menu"}; }
+using Node = std::shared_ptr<MenuNode>;
+
+constexpr std::int64_t largest_id = (std::int64_t{1} << 53) - 1;
+constexpr std::size_t longest_text = 1000;
+constexpr std::size_t most_items = 1000;
+
+std::string_view kind_name(MenuKind kind) {
+  switch (kind) {
+    case MenuKind::menu:
+      return "Menu";
+    case MenuKind::submenu:
+      return "Submenu";
+    case MenuKind::item:
+      return "MenuItem";
+    case MenuKind::check:
+      return "Check";
+    case MenuKind::separator:
+      return "Separator";
+    case MenuKind::standard:
+      return "Standard";
+  }
+  return "";
+}
+
+bool holds_items(const MenuNode& node) {
+  return node.kind == MenuKind::menu || node.kind == MenuKind::submenu;
+}
+
+bool has_text(const MenuNode& node) {
+  return node.kind != MenuKind::menu && node.kind != MenuKind::separator;
+}
+
+Result<Node> node_argument(const FacilityState& state, const Arguments& arguments,
+                           std::string_view name = "rid") {
+  Result<std::int64_t> rid = arguments.integer(name, 0, UINT32_MAX);
+  if (!rid) return rid.error();
+  return state.resources.get<MenuNode>(*rid, "menu or menu item");
+}
+
+Result<Node> container_argument(const FacilityState& state, const Arguments& arguments) {
+  Result<Node> node = node_argument(state, arguments);
+  if (!node) return node;
+  if (!holds_items(**node))
+    return fail("The " + std::string(kind_name((*node)->kind)) + " holds no items.");
+  return node;
+}
+
+bool contains(const MenuNode& menu, const MenuNode* wanted) {
+  for (const Node& item : menu.items) {
+    if (item.get() == wanted || contains(*item, wanted)) return true;
+  }
+  return false;
+}
+
+// The rid the page knows the node by, a new one if it has none open.
+Result<std::uint32_t> rid_of(FacilityState& state, const Node& node) {
+  if (std::optional<std::uint32_t> known = state.resources.id_of(node)) return *known;
+  return state.resources.add(node);
+}
+
+Result<nlohmann::json> describe(FacilityState& state, const Node& node) {
+  Result<std::uint32_t> rid = rid_of(state, node);
+  if (!rid) return rid.error();
+  return nlohmann::json{{"rid", *rid}, {"id", node->id}, {"kind", kind_name(node->kind)}};
+}
+
+platform::MenuEntry entry_of(const MenuNode& node) {
+  platform::MenuEntry entry;
+  switch (node.kind) {
+    case MenuKind::menu:
+    case MenuKind::submenu:
+      entry.kind = platform::MenuEntryKind::submenu;
+      break;
+    case MenuKind::item:
+      entry.kind = platform::MenuEntryKind::item;
+      break;
+    case MenuKind::check:
+      entry.kind = platform::MenuEntryKind::check;
+      break;
+    case MenuKind::separator:
+      entry.kind = platform::MenuEntryKind::separator;
+      break;
+    case MenuKind::standard:
+      entry.kind = platform::MenuEntryKind::standard;
+      break;
+  }
+  entry.key = node.key;
+  entry.text = node.text;
+  entry.enabled = node.enabled;
+  entry.checked = node.checked;
+  entry.accelerator = node.accelerator;
+  entry.icon = node.icon;
+  entry.standard_action = node.standard_action;
+  for (const Node& item : node.items) entry.children.push_back(entry_of(*item));
+  return entry;
+}
+
+Result<void> show_menu_bar(const FacilityState& state) {
+  if (!state.menu_bar) return Done{};
+  if (!state.desktop) return fail("The desktop is not available.");
+  return state.desktop->install_menu_bar(entry_of(*state.menu_bar).children);
+}
+
+Node make_node(FacilityState& state, MenuKind kind, std::string id) {
+  auto node = std::make_shared<MenuNode>();
+  node->kind = kind;
+  node->key = state.next_menu_key++;
+  node->id = id.empty() ? "item-" + std::to_string(node->key) : std::move(id);
+  node->page = state.page;
+  state.menu_nodes[node->key] = node;
+  return node;
+}
+
+Result<std::string> item_text(const Arguments& arguments, std::string_view name = "text") {
+  Result<std::string> text = arguments.text(name);
+  if (!text) return text;
+  if (text->size() > longest_text) return arguments.invalid(name, "a text of at most 1000 bytes");
+  return text;
+}
+
+Result<std::vector<Node>> items_argument(const FacilityState& state, const Arguments& arguments,
+                                         std::string_view name) {
+  Result<const nlohmann::json*> list = arguments.value(name);
+  if (!list) return list.error();
+  if (!(*list)->is_array() || (*list)->size() > most_items) {
+    return arguments.invalid(name, "a list of at most 1000 menu item rids");
+  }
+  std::vector<Node> items;
+  for (const nlohmann::json& rid : **list) {
+    if (!rid.is_number_unsigned()) return arguments.invalid(name, "a list of menu item rids");
+    Result<Node> item = state.resources.get<MenuNode>(rid.get<std::int64_t>(), "menu item");
+    if (!item) return item.error();
+    if ((*item)->kind == MenuKind::menu) return fail("A menu cannot be an item of another menu.");
+    items.push_back(*item);
+  }
+  return items;
+}
+
+Result<nlohmann::json> new_node(FacilityState& state, const Arguments& arguments) {
+  Result<std::string> kind_text = arguments.text("kind");
+  if (!kind_text) return kind_text.error();
+  MenuKind kind;
+  if (*kind_text == "Menu")
+    kind = MenuKind::menu;
+  else if (*kind_text == "Submenu")
+    kind = MenuKind::submenu;
+  else if (*kind_text == "MenuItem")
+    kind = MenuKind::item;
+  else if (*kind_text == "Check")
+    kind = MenuKind::check;
+  else if (*kind_text == "Separator")
+    kind = MenuKind::separator;
+  else
+    return arguments.invalid("kind", "Menu, Submenu, MenuItem, Check or Separator");
+
+  Result<std::optional<std::string>> id = arguments.optional_text("id");
+  if (!id) return id.error();
+  if (*id && ((*id)->empty() || (*id)->size() > longest_text)) {
+    return arguments.invalid("id", "a text of 1 to 1000 bytes");
+  }
+  Node node = make_node(state, kind, id->value_or(""));
+  if (has_text(*node)) {
+    Result<std::string> text = item_text(arguments);
+    if (!text) return text.error();
+    node->text = std::move(*text);
+  }
+  Result<bool> enabled = arguments.flag("enabled", true);
+  if (!enabled) return enabled.error();
+  node->enabled = *enabled;
+  if (kind == MenuKind::check) {
+    Result<bool> checked = arguments.flag("checked", false);
+    if (!checked) return checked.error();
+    node->checked = *checked;
+  }
+  if (kind == MenuKind::item || kind == MenuKind::check) {
+    if (Result<std::optional<std::string>> accelerator = arguments.optional_text("accelerator");
+        !accelerator) {
+      return accelerator.error();
+    } else if (*accelerator) {
+      Result<platform::MenuAccelerator> parsed = parse_accelerator(**accelerator);
+      if (!parsed) return parsed.error();
+      node->accelerator = *parsed;
+    }
+    if (arguments.has("icon")) {
+      Result<std::int64_t> icon_rid = arguments.integer("icon", 0, UINT32_MAX);
+      if (!icon_rid) return icon_rid.error();
+      Result<std::shared_ptr<const platform::Image>> icon =
+          state.resources.get<const platform::Image>(*icon_rid, "image");
+      if (!icon) return icon.error();
+      node->icon = *icon;
+    }
+    Result<std::optional<std::int64_t>> handler =
+        arguments.optional_integer("handler", 0, largest_id);
+    if (!handler) return handler.error();
+    if (*handler) node->handler = **handler;
+  }
+  if (holds_items(*node) && arguments.has("items")) {
+    Result<std::vector<Node>> items = items_argument(state, arguments, "items");
+    if (!items) return items.error();
+    node->items = std::move(*items);
+  }
+  return describe(state, node);
+}
+
+struct StandardItem {
+  const char* text;
+  const char* action;
+};
+
+Node standard_submenu(FacilityState& state, std::string text,
+                      std::initializer_list<StandardItem> items) {
+  Node submenu = make_node(state, MenuKind::submenu, "");
+  submenu->text = std::move(text);
+  for (const StandardItem& item : items) {
+    if (!item.action) {
+      submenu->items.push_back(make_node(state, MenuKind::separator, ""));
+      continue;
+    }
+    Node node = make_node(state, MenuKind::standard, item.action);
+    node->text = item.text;
+    node->standard_action = item.action;
+    submenu->items.push_back(node);
+  }
+  return submenu;
+}
+
+// The standard menu of the shell, its items doing what the shell's own do.
+Result<nlohmann::json> default_menu(FacilityState& state, const std::string& product_name) {
+  Node menu = make_node(state, MenuKind::menu, "");
+  menu->items = {
+      standard_submenu(state, product_name,
+                       {{"About", "about"},
+                        {nullptr, nullptr},
+                        {"Hide", "hide"},
+                        {nullptr, nullptr},
+                        {"Quit", "quit"}}),
+      standard_submenu(state, "File", {{"Close Window", "close-window"}}),
+      standard_submenu(state, "Edit",
+                       {{"Undo", "undo"},
+                        {"Redo", "redo"},
+                        {nullptr, nullptr},
+                        {"Cut", "cut"},
+                        {"Copy", "copy"},
+                        {"Paste", "paste"},
+                        {"Select All", "select-all"}}),
+      standard_submenu(state, "View", {{"Toggle Full Screen", "toggle-full-screen"}}),
+      standard_submenu(state, "Window", {{"Minimize", "minimize"}, {"Maximize", "maximize"}}),
+      standard_submenu(state, "Help", {}),
+  };
+  return describe(state, menu);
+}
+
+Result<std::size_t> position_argument(const Arguments& arguments, std::size_t size,
+                                      bool one_past_end) {
+  const auto last = static_cast<std::int64_t>(one_past_end ? size : size - 1);
+  if (!one_past_end && size == 0) return fail("The menu has no items.");
+  Result<std::int64_t> position = arguments.integer("position", 0, last);
+  if (!position) return position.error();
+  return static_cast<std::size_t>(*position);
+}
+
+Result<nlohmann::json> add_items(FacilityState& state, const Arguments& arguments,
+                                 std::function<Result<std::size_t>(const MenuNode&)> where) {
+  Result<Node> menu = container_argument(state, arguments);
+  if (!menu) return menu.error();
+  Result<std::vector<Node>> items = items_argument(state, arguments, "items");
+  if (!items) return items.error();
+  if ((*menu)->items.size() + items->size() > most_items) {
+    return fail("A menu holds at most 1000 items.");
+  }
+  for (const Node& item : *items) {
+    if (item == *menu || contains(*item, menu->get())) {
+      return fail("A submenu cannot hold itself.");
+    }
+  }
+  Result<std::size_t> at = where(**menu);
+  if (!at) return at.error();
+  auto& list = (*menu)->items;
+  list.insert(list.begin() + static_cast<std::ptrdiff_t>(*at), items->begin(), items->end());
+  if (auto shown = show_menu_bar(state); !shown) return shown.error();
+  return nlohmann::json(nullptr);
+}
+
+// A command on one item or menu that answers with something about it.
+CommandEntry on_node(
+    std::shared_ptr<FacilityState> state, std::string name,
+    std::function<Result<nlohmann::json>(FacilityState&, MenuNode&, const Arguments&)> body,
+    bool changes = false) {
+  return CommandEntry{std::move(name),
+                      [state, body, changes](const Arguments& arguments) -> Result<nlohmann::json> {
+                        Result<Node> node = node_argument(*state, arguments);
+                        if (!node) return node.error();
+                        Result<nlohmann::json> answer = body(*state, **node, arguments);
+                        if (!answer || !changes) return answer;
+                        if (auto shown = show_menu_bar(*state); !shown) return shown.error();
+                        return answer;
+                      }};
+}
+
+Failure cannot(const MenuNode& node, std::string_view what) {
+  return fail("A " + std::string(kind_name(node.kind)) + " has no " + std::string(what) + ".");
+}
+
+Result<nlohmann::json> find_item(FacilityState& state, const MenuNode& menu,
+                                 const std::string& id) {
+  for (const Node& item : menu.items) {
+    if (item->id == id) return describe(state, item);
+    if (holds_items(*item)) {
+      Result<nlohmann::json> found = find_item(state, *item, id);
+      if (!found || !found->is_null()) return found;
+    }
+  }
+  return nlohmann::json(nullptr);
+}
+
+Result<nlohmann::json> popup(FacilityState& state, const Arguments& arguments) {
+  Result<Node> menu = container_argument(state, arguments);
+  if (!menu) return menu.error();
+  Result<std::optional<std::string>> window = arguments.optional_text("window");
+  if (!window) return window.error();
+  std::optional<platform::PixelPosition> at;
+  if (const nlohmann::json* position = arguments.optional_value("at")) {
+    const Arguments point(*position, arguments.command() + " at");
+    constexpr std::int64_t limit = 1 << 16;
+    Result<std::int64_t> x = point.integer("x", 0, limit);
+    if (!x) return x.error();
+    Result<std::int64_t> y = point.integer("y", 0, limit);
+    if (!y) return y.error();
+    at = platform::PixelPosition{static_cast<int>(*x), static_cast<int>(*y)};
+  }
+  if (!state.desktop) return fail("The desktop is not available.");
+  const std::string label = window->value_or(std::string(main_window_label));
+  if (label != main_window_label) return fail("There is no window labelled " + label + ".");
+  if (auto shown = state.desktop->popup_menu(label, entry_of(**menu).children, at); !shown)
+    return shown.error();
+  return nlohmann::json(nullptr);
+}
+
+Result<nlohmann::json> set_as_menu_bar(FacilityState& state, const Arguments& arguments) {
+  Result<Node> menu = node_argument(state, arguments);
+  if (!menu) return menu.error();
+  if ((*menu)->kind != MenuKind::menu) return fail("Only a Menu can be the menu bar.");
+  if (Result<std::optional<std::string>> window = arguments.optional_text("window"); !window) {
+    return window.error();
+  } else if (*window && **window != main_window_label) {
+    return fail("There is no window labelled " + **window + ".");
+  }
+  Node previous = std::exchange(state.menu_bar, *menu);
+  if (auto shown = show_menu_bar(state); !shown) {
+    state.menu_bar = previous;
+    return shown.error();
+  }
+  return nlohmann::json(nullptr);
+}
+
+// The desktop has no help or windows menu of its own: a submenu is accepted
+// and left where it is.
+Result<nlohmann::json> set_as_role_menu(FacilityState& state, const Arguments& arguments) {
+  Result<Node> menu = node_argument(state, arguments);
+  if (!menu) return menu.error();
+  if ((*menu)->kind != MenuKind::submenu) return fail("Only a Submenu can take this role.");
+  return nlohmann::json(nullptr);
+}
+
+}  // namespace
+
+Facility menu_facility(std::shared_ptr<FacilityState> state, std::string product_name) {
+  using Args = const Arguments&;
+  return table_facility(
+      "menu",
+      {
+          CommandEntry{"new", [state](Args arguments) { return new_node(*state, arguments); }},
+          CommandEntry{"create_default",
+                       [state, product_name](Args) { return default_menu(*state, product_name); }},
+          CommandEntry{"append",
+                       [state](Args arguments) {
+                         return add_items(*state, arguments, [](const MenuNode& menu) {
+                           return Result<std::size_t>(menu.items.size());
+                         });
+                       }},
+          CommandEntry{"prepend",
+                       [state](Args arguments) {
+                         return add_items(*state, arguments,
+                                          [](const MenuNode&) { return Result<std::size_t>(0); });
+                       }},
+          CommandEntry{"insert",
+                       [state](Args arguments) {
+                         return add_items(*state, arguments, [&arguments](const MenuNode& menu) {
+                           return position_argument(arguments, menu.items.size(), true);
+                         });
+                       }},
+          CommandEntry{"remove",
+                       [state](Args arguments) -> Result<nlohmann::json> {
+                         Result<Node> menu = container_argument(*state, arguments);
+                         if (!menu) return menu.error();
+                         Result<Node> item = node_argument(*state, arguments, "item");
+                         if (!item) return item.error();
+                         auto& list = (*menu)->items;
+                         auto found = std::find(list.begin(), list.end(), *item);
+                         if (found == list.end()) return fail("The item is not in the menu.");
+                         list.erase(found);
+                         if (auto shown = show_menu_bar(*state); !shown) return shown.error();
+                         return nlohmann::json(nullptr);
+                       }},
+          CommandEntry{"remove_at",
+                       [state](Args arguments) -> Result<nlohmann::json> {
+                         Result<Node> menu = container_argument(*state, arguments);
+                         if (!menu) return menu.error();
+                         auto& list = (*menu)->items;
+                         Result<std::size_t> at = position_argument(arguments, list.size(), false);
+                         if (!at) return at.error();
+                         Node removed = list[*at];
+                         list.erase(list.begin() + static_cast<std::ptrdiff_t>(*at));
+                         if (auto shown = show_menu_bar(*state); !shown) return shown.error();
+                         return describe(*state, removed);
+                       }},
+          CommandEntry{"items",
+                       [state](Args arguments) -> Result<nlohmann::json> {
+                         Result<Node> menu = container_argument(*state, arguments);
+                         if (!menu) return menu.error();
+                         nlohmann::json items = nlohmann::json::array();
+                         for (const Node& item : (*menu)->items) {
+                           Result<nlohmann::json> described = describe(*state, item);
+                           if (!described) return described.error();
+                           items.push_back(std::move(*described));
+                         }
+                         return items;
+                       }},
+          CommandEntry{"get",
+                       [state](Args arguments) -> Result<nlohmann::json> {
+                         Result<Node> menu = container_argument(*state, arguments);
+                         if (!menu) return menu.error();
+                         Result<std::string> id = arguments.text("id");
+                         if (!id) return id.error();
+                         return find_item(*state, **menu, *id);
+                       }},
+          CommandEntry{"popup", [state](Args arguments) { return popup(*state, arguments); }},
+          on_node(state, "text",
+                  [](FacilityState&, MenuNode& node, Args) -> Result<nlohmann::json> {
+                    if (!has_text(node)) return cannot(node, "text");
+                    return nlohmann::json(node.text);
+                  }),
+          on_node(
+              state, "set_text",
+              [](FacilityState&, MenuNode& node, Args arguments) -> Result<nlohmann::json> {
+                if (!has_text(node)) return cannot(node, "text");
+                Result<std::string> text = item_text(arguments);
+                if (!text) return text.error();
+                node.text = std::move(*text);
+                return nlohmann::json(nullptr);
+              },
+              true),
+          on_node(state, "is_enabled",
+                  [](FacilityState&, MenuNode& node, Args) -> Result<nlohmann::json> {
+                    return nlohmann::json(node.enabled);
+                  }),
+          on_node(
+              state, "set_enabled",
+              [](FacilityState&, MenuNode& node, Args arguments) -> Result<nlohmann::json> {
+                Result<const nlohmann::json*> enabled = arguments.value("enabled");
+                if (!enabled) return enabled.error();
+                if (!(*enabled)->is_boolean()) return arguments.invalid("enabled", "true or false");
+                node.enabled = (*enabled)->get<bool>();
+                return nlohmann::json(nullptr);
+              },
+              true),
+          on_node(state, "is_checked",
+                  [](FacilityState&, MenuNode& node, Args) -> Result<nlohmann::json> {
+                    if (node.kind != MenuKind::check) return cannot(node, "check mark");
+                    return nlohmann::json(node.checked);
+                  }),
+          on_node(
+              state, "set_checked",
+              [](FacilityState&, MenuNode& node, Args arguments) -> Result<nlohmann::json> {
+                if (node.kind != MenuKind::check) return cannot(node, "check mark");
+                Result<const nlohmann::json*> checked = arguments.value("checked");
+                if (!checked) return checked.error();
+                if (!(*checked)->is_boolean()) return arguments.invalid("checked", "true or false");
+                node.checked = (*checked)->get<bool>();
+                return nlohmann::json(nullptr);
+              },
+              true),
+          on_node(
+              state, "set_accelerator",
+              [](FacilityState&, MenuNode& node, Args arguments) -> Result<nlohmann::json> {
+                if (node.kind != MenuKind::item && node.kind != MenuKind::check)
+                  return cannot(node, "accelerator");
+                Result<std::optional<std::string>> text = arguments.optional_text("accelerator");
+                if (!text) return text.error();
+                if (!*text) {
+                  node.accelerator.reset();
+                  return nlohmann::json(nullptr);
+                }
+                Result<platform::MenuAccelerator> parsed = parse_accelerator(**text);
+                if (!parsed) return parsed.error();
+                node.accelerator = *parsed;
+                return nlohmann::json(nullptr);
+              },
+              true),
+          on_node(
+              state, "set_icon",
+              [](FacilityState& state, MenuNode& node, Args arguments) -> Result<nlohmann::json> {
+                if (node.kind != MenuKind::item && node.kind != MenuKind::check)
+                  return cannot(node, "icon");
+                Result<std::optional<std::int64_t>> rid =
+                    arguments.optional_integer("icon", 0, UINT32_MAX);
+                if (!rid) return rid.error();
+                if (!*rid) {
+                  node.icon.reset();
+                  return nlohmann::json(nullptr);
+                }
+                Result<std::shared_ptr<const platform::Image>> icon =
+                    state.resources.get<const platform::Image>(**rid, "image");
+                if (!icon) return icon.error();
+                node.icon = *icon;
+                return nlohmann::json(nullptr);
+              },
+              true),
+          CommandEntry{"set_as_app_menu",
+                       [state](Args arguments) { return set_as_menu_bar(*state, arguments); }},
+          CommandEntry{"set_as_window_menu",
+                       [state](Args arguments) { return set_as_menu_bar(*state, arguments); }},
+          CommandEntry{"set_as_help_menu",
+                       [state](Args arguments) { return set_as_role_menu(*state, arguments); }},
+          CommandEntry{"set_as_windows_menu",
+                       [state](Args arguments) { return set_as_role_menu(*state, arguments); }},
+      });
+}
+
+void menu_item_chosen(FacilityState& state, std::uint64_t key) {
+  auto found = state.menu_nodes.find(key);
+  if (found == state.menu_nodes.end()) return;
+  Node node = found->second.lock();
+  if (!node) {
+    state.menu_nodes.erase(found);
+    return;
+  }
+  if (node->kind == MenuKind::check) {
+    node->checked = !node->checked;
+    (void)show_menu_bar(state);
+  }
+  // A handler of an earlier page is no callback of this one.
+  if (node->handler && node->page == state.page) state.call_page(*node->handler, node->id);
+}
 
 }  // namespace tindrel::commands

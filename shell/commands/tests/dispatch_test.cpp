@@ -34,7 +34,8 @@ struct Routes {
   Routes() {
     routes.facilities.add(app_facility(AppFacts{"Tindrel Test", "0.1.0-build.7+569be990e358",
                                                 "invalid.tindrel-test.desktop", "app", "0.1.0"}));
-    routes.facilities.add(window_facility());
+    // Registered, but without the commands granted to it.
+    routes.facilities.add(Facility{.name = "menu", .commands = {}, .check_scope = {}, .handle = {}});
     routes.facilities.add(opener_facility([this](const std::string& url) -> Result<void> {
       opened.push_back(url);
       if (url.find("unhandled") != std::string::npos)
@@ -106,10 +107,10 @@ TEST(CommandDispatch, answers_each_call_with_the_text_the_page_receives) {
        own_page,
        {false, text("plugin tray not found")}},
       {"a granted command the shell does not implement",
-       message("plugin:window|title"),
+       message("plugin:menu|new"),
        "main",
        own_page,
-       {false, text("Command plugin:window|title not found")}},
+       {false, text("Command plugin:menu|new not found")}},
       {"the app facility answers from the configuration",
        message("plugin:app|version"),
        "main",

@@ -3,6 +3,7 @@
 
 #include <optional>
 
+#include "shell/platform/gtk/desktop_gtk.h"
 #include "shell/platform/gtk/gobject_ptr.h"
 #include "shell/platform/gtk/main_thread_gtk.h"
 #include "shell/platform/gtk/menu_gtk.h"
@@ -41,6 +42,7 @@ GtkWindow* window_around(GtkApplication* application, WebKitWebView* view,
   }
   gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
   g_object_set_data(G_OBJECT(window), window_web_view_key, view);
+  register_window(window, view, options);
   if (options.maximized) gtk_window_maximize(window);
   if (options.fullscreen) gtk_window_fullscreen(window);
   return window;

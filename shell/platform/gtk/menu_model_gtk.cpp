@@ -1,0 +1,161 @@
+#include <gdk-pixbuf/gdk-pixbuf.h>
+
+#include <map>
+#include <string>
+
+#include "shell/platform/gtk/desktop_gtk.h"
+#include "shell/platform/gtk/gobject_ptr.h"
+
+namespace tindrel::platform::gtk {
+namespace {
+
+// Menu labels take "_" for a mnemonic; the page's text shows as written.
+std::string label_text(const std::string& text) {
+  std::string escaped;
+  for (char c : text) {
+    escaped += c;
+    if (c == '_') escaped += '_';
+  }
+  return escaped;
+}
+
+const std::map<std::string, std::string>& key_names() {
+  static const std::map<std::string, std::string> names{
+      {"enter", "Return"},
+      {"return", "Return"},
+      {"escape", "Escape"},
+      {"esc", "Escape"},
+      {"space", "space"},
+      {"tab", "Tab"},
+      {"backspace", "BackSpace"},
+      {"delete", "Delete"},
+      {"insert", "Insert"},
+      {"home", "Home"},
+      {"end", "End"},
+      {"pageup", "Page_Up"},
+      {"pagedown", "Page_Down"},
+      {"up", "Up"},
+      {"down", "Down"},
+      {"left", "Left"},
+      {"right", "Right"},
+      {",", "comma"},
+      {".", "period"},
+      {"/", "slash"},
+      {"-", "minus"},
+      {"=", "equal"},
+      {";", "semicolon"},
+      {"'", "apostrophe"},
+      {"[", "bracketleft"},
+      {"]", "bracketright"},
+      {"\\", "backslash"},
+      {"`", "grave"},
+      {"+", "plus"},
+  };
+  return names;
+}
+
+GdkPixbuf* pixbuf_of(const Image& image) {
+  GBytes* bytes = g_bytes_new(image.rgba.data(), image.rgba.size());
+  GdkPixbuf* pixbuf = gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8, image.width,
+                                                image.height, image.width * 4);
+  g_bytes_unref(bytes);
+  return pixbuf;
+}
+
+void on_item_activated(GSimpleAction* action, GVariant*, gpointer data) {
+  if (GVariant* state = g_action_get_state(G_ACTION(action))) {
+    g_simple_action_set_state(action, g_variant_new_boolean(!g_variant_get_boolean(state)));
+    g_variant_unref(state);
+  }
+  report_menu_activation(reinterpret_cast<std::uintptr_t>(data));
+}
+
+GMenuItem* item_of(const MenuEntry& entry, GSimpleActionGroup* actions, const char* prefix,
+                   std::vector<MenuAcceleratorBinding>& accelerators) {
+  if (entry.kind == MenuEntryKind::submenu) {
+    GObjectPtr<GMenu> submenu(menu_model(entry.children, actions, prefix, accelerators));
+    return g_menu_item_new_submenu(label_text(entry.text).c_str(), G_MENU_MODEL(submenu.get()));
+  }
+  if (entry.kind == MenuEntryKind::standard) {
+    return g_menu_item_new(label_text(entry.text).c_str(),
+                           ("app." + entry.standard_action).c_str());
+  }
+  const std::string name = "item-" + std::to_string(entry.key);
+  GSimpleAction* action =
+      entry.kind == MenuEntryKind::check
+          ? g_simple_action_new_stateful(name.c_str(), nullptr,
+                                         g_variant_new_boolean(entry.checked ? TRUE : FALSE))
+          : g_simple_action_new(name.c_str(), nullptr);
+  g_simple_action_set_enabled(action, entry.enabled ? TRUE : FALSE);
+  g_signal_connect(action, "activate", G_CALLBACK(on_item_activated),
+                   reinterpret_cast<gpointer>(static_cast<std::uintptr_t>(entry.key)));
+  g_action_map_add_action(G_ACTION_MAP(actions), G_ACTION(action));
+  g_object_unref(action);
+
+  const std::string detailed = std::string(prefix) + "." + name;
+  GMenuItem* item = g_menu_item_new(label_text(entry.text).c_str(), detailed.c_str());
+  if (entry.accelerator) {
+    if (std::string accelerator = accelerator_text(*entry.accelerator); !accelerator.empty()) {
+      g_menu_item_set_attribute(item, "accel", "s", accelerator.c_str());
+      accelerators.push_back({detailed, accelerator});
+    }
+  }
+  if (entry.icon && entry.icon->width > 0) {
+    GObjectPtr<GdkPixbuf> icon(pixbuf_of(*entry.icon));
+    g_menu_item_set_icon(item, G_ICON(icon.get()));
+  }
+  return item;
+}
+
+}  // namespace
+
+std::string accelerator_text(const MenuAccelerator& accelerator) {
+  std::string key = accelerator.key;
+  std::string lower;
+  for (unsigned char c : key) lower += static_cast<char>(g_ascii_tolower(c));
+  if (auto named = key_names().find(lower); named != key_names().end()) {
+    key = named->second;
+  } else if (key.size() == 1) {
+    key = lower;
+  } else if (lower.size() >= 2 && lower[0] == 'f') {
+    key = "F" + key.substr(1);
+  }
+  std::string text;
+  if (accelerator.primary) text += "<Primary>";
+  if (accelerator.shift) text += "<Shift>";
+  if (accelerator.alt) text += "<Alt>";
+  if (accelerator.super) text += "<Super>";
+  text += key;
+  guint parsed_key = 0;
+  GdkModifierType modifiers;
+  gtk_accelerator_parse(text.c_str(), &parsed_key, &modifiers);
+  return parsed_key ? text : std::string();
+}
+
+GMenu* menu_model(const std::vector<MenuEntry>& entries, GSimpleActionGroup* actions,
+                  const char* prefix, std::vector<MenuAcceleratorBinding>& accelerators) {
+  // Separators are the borders between sections.
+  GMenu* menu = g_menu_new();
+  GMenu* section = g_menu_new();
+  auto close_section = [&] {
+    if (g_menu_model_get_n_items(G_MENU_MODEL(section)) > 0) {
+      g_menu_append_section(menu, nullptr, G_MENU_MODEL(section));
+    }
+    g_object_unref(section);
+    section = g_menu_new();
+  };
+  for (const MenuEntry& entry : entries) {
+    if (entry.kind == MenuEntryKind::separator) {
+      close_section();
+      continue;
+    }
+    GMenuItem* item = item_of(entry, actions, prefix, accelerators);
+    g_menu_append_item(section, item);
+    g_object_unref(item);
+  }
+  close_section();
+  g_object_unref(section);
+  return menu;
+}
+
+}  // namespace tindrel::platform::gtk
