@@ -6,18 +6,77 @@
 #include "shell/commands/permission_check.h"
 
 namespace tindrel::commands {
+namespace {
+
+// The library's own document builder, refusing to open a container beyond
+// the depth limit: a page cannot make the shell build, copy or free a
+// structure deep enough to exhaust the stack.
+class DepthLimitedBuilder {
+ public:
+  using json = nlohmann::json;
+
+  explicit DepthLimitedBuilder(json& out) : dom_(out, /*allow_exceptions=*/false) {}
+
+  bool too_deep() const { return too_deep_; }
+
+  bool null() { return dom_.null(); }
+  bool boolean(bool value) { return dom_.boolean(value); }
+  bool number_integer(json::number_integer_t value) { return dom_.number_integer(value); }
+  bool number_unsigned(json::number_unsigned_t value) { return dom_.number_unsigned(value); }
+  bool number_float(json::number_float_t value, const json::string_t& text) {
+    return dom_.number_float(value, text);
+  }
+  bool string(json::string_t& value) { return dom_.string(value); }
+  bool binary(json::binary_t& value) { return dom_.binary(value); }
+  bool start_object(std::size_t size) { return enter() && dom_.start_object(size); }
+  bool key(json::string_t& name) { return dom_.key(name); }
+  bool end_object() {
+    --depth_;
+    return dom_.end_object();
+  }
+  bool start_array(std::size_t size) { return enter() && dom_.start_array(size); }
+  bool end_array() {
+    --depth_;
+    return dom_.end_array();
+  }
+  bool parse_error(std::size_t position, const std::string& token,
+                   const nlohmann::detail::exception& error) {
+    return dom_.parse_error(position, token, error);
+  }
+
+ private:
+  bool enter() {
+    if (++depth_ <= kMaxCommandMessageDepth) return true;
+    too_deep_ = true;
+    return false;
+  }
+
+  nlohmann::detail::json_sax_dom_parser<json> dom_;
+  int depth_ = 0;
+  bool too_deep_ = false;
+};
+
+}  // namespace
 
 Result<CommandRequest> parse_command_message(std::string_view text) {
-  auto message = nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false);
+  nlohmann::json message;
+  DepthLimitedBuilder builder(message);
+  if (!nlohmann::json::sax_parse(text.begin(), text.end(), &builder)) {
+    if (builder.too_deep()) {
+      return fail("The command message is nested deeper than " +
+                  std::to_string(kMaxCommandMessageDepth) + " levels.");
+    }
+    return fail("The command message is malformed.");
+  }
   if (!message.is_object()) return fail("The command message is malformed.");
   auto name = message.find("name");
   if (name == message.end() || !name->is_string()) return fail("The command message is malformed.");
-  CommandRequest request{name->get<std::string>(), nlohmann::json::object(), {}};
+  CommandRequest request{std::move(name->get_ref<std::string&>()), nlohmann::json::object(), {}};
   if (auto args = message.find("args"); args != message.end() && !args->is_null()) {
     request.arguments = std::move(*args);
   }
   if (auto key = message.find("key"); key != message.end() && key->is_string()) {
-    request.key = key->get<std::string>();
+    request.key = std::move(key->get_ref<std::string&>());
   }
   return request;
 }
@@ -36,6 +95,17 @@ std::string new_bridge_key() {
 
 void dispatch_command(const CommandRoutes& routes, const platform::BridgeMessage& message,
                       CommandReply reply) {
+  if (message.text.size() > kMaxCommandMessageBytes) {
+    reject_with_text(reply, "The command message is larger than " +
+                                std::to_string(kMaxCommandMessageBytes) + " bytes.");
+    return;
+  }
+  // Another window or another origin's page gets nothing parsed for it.
+  const std::string origin = page_origin(message.page_uri);
+  if (!is_own_page(message.window_label, origin)) {
+    reject_with_text(reply, "Commands are accepted only from the app's own pages.");
+    return;
+  }
   auto request = parse_command_message(message.text);
   if (!request) {
     reject_with_text(reply, request.error().text);
@@ -43,10 +113,10 @@ void dispatch_command(const CommandRoutes& routes, const platform::BridgeMessage
   }
   // A page without the key is no page of ours, whatever the address says.
   const bool keyed = !routes.bridge_key.empty() && request->key == routes.bridge_key;
-  const std::string origin = keyed ? page_origin(message.page_uri) : std::string();
   const CommandName name = parse_command_name(request->name);
   if (auto allowed = check_command(
-          routes.facilities, CommandCall{name, message.window_label, origin, request->arguments});
+          routes.facilities, CommandCall{name, message.window_label,
+                                         keyed ? origin : std::string_view(), request->arguments});
       !allowed) {
     reject_with_text(reply, allowed.error().text);
     return;

@@ -1,10 +1,13 @@
 #pragma once
 
-// Routes each bridge message of a page: the permission check first, then the
-// owning facility for "plugin:" names, else the application's own commands.
+// Routes each bridge message of a page. A page may be hostile, so a message is
+// checked from the cheapest end: its size, then its sender, then its form (at
+// a bounded depth), then its key; then the permission check, then the owning
+// facility for "plugin:" names, else the application's own commands.
 
 #include <nlohmann/json.hpp>
 
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -35,7 +38,13 @@ struct CommandRequest {
   std::string key;
 };
 
+// A longer message is refused before any of it is parsed.
+inline constexpr std::size_t kMaxCommandMessageBytes = 1024 * 1024;
+// Arrays and objects inside one another, the message's own object counted.
+inline constexpr int kMaxCommandMessageDepth = 64;
+
 // The page-start script sends {"name": text, "args": object, "key": text}.
+// Parsed without recursion and no deeper than kMaxCommandMessageDepth.
 Result<CommandRequest> parse_command_message(std::string_view text);
 
 // A fresh random key for one run of the shell.

@@ -18,11 +18,14 @@ Failure not_allowed(std::string_view name) {
 
 }  // namespace
 
+bool is_own_page(std::string_view window_label, std::string_view origin) {
+  return window_label == main_window_label && origin == own_origin;
+}
+
 Result<void> check_command(const FacilityRegistry& registry, const CommandCall& call) {
   // The application's own commands are held to the same window and origin:
   // otherwise any page the web view shows could start engines.
-  const bool own_page = call.window_label == main_window_label && call.origin == own_origin;
-  if (!own_page) return not_allowed(call.name.full);
+  if (!is_own_page(call.window_label, call.origin)) return not_allowed(call.name.full);
   if (!call.name.names_facility) return {};
   if (!is_granted(call.name.full)) return not_allowed(call.name.full);
 

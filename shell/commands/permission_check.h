@@ -26,6 +26,10 @@ struct CommandCall {
   const nlohmann::json& arguments;
 };
 
+// The only sender the shell answers at all: window "main" showing a page of
+// the app's own origin. Both compared byte for byte.
+bool is_own_page(std::string_view window_label, std::string_view origin);
+
 // Allowed, or refused with the text the page receives:
 // "Command {name} not allowed by ACL", "plugin {facility} not found" or the
 // facility's own scope refusal.

@@ -17,6 +17,22 @@ constexpr const char* own_page = "tindrel-desktop://localhost/";
 
 constexpr const char* key = "0123456789abcdef";
 
+constexpr const char* not_our_page = "Commands are accepted only from the app's own pages.";
+
+// `depth` objects inside one another, as the `args` of engine_connect.
+std::string nested_objects_message(int depth) {
+  std::string args;
+  for (int i = 0; i < depth; ++i) args += R"({"a":)";
+  args += "1" + std::string(depth, '}');
+  return R"({"name":"engine_connect","args":)" + args + R"(,"key":")" + key + R"("})";
+}
+
+// `depth` arrays inside one another, as the `args` of a message.
+std::string nested_message(std::string_view name, int depth) {
+  return R"({"name":")" + std::string(name) + R"(","args":)" + std::string(depth, '[') +
+         std::string(depth, ']') + R"(,"key":")" + key + R"("})";
+}
+
 std::string message(std::string_view name, const nlohmann::json& args = nlohmann::json::object(),
                     std::string_view with_key = key) {
   return nlohmann::json{{"name", name}, {"args", args}, {"key", with_key}}.dump();
@@ -75,17 +91,27 @@ TEST(CommandDispatch, answers_each_call_with_the_text_the_page_receives) {
        message("engine_connect"),
        "main",
        "https://example.com/",
-       {false, text("Command engine_connect not allowed by ACL")}},
+       {false, text(not_our_page)}},
       {"another window may not open urls",
        message("plugin:opener|open_url", {{"url", "https://a.example/"}}),
        "other",
        own_page,
-       {false, text("Command plugin:opener|open_url not allowed by ACL")}},
+       {false, text(not_our_page)}},
+      {"a window whose label only begins with main is another window",
+       message("engine_connect"),
+       "main2",
+       own_page,
+       {false, text(not_our_page)}},
       {"a look-alike host is another origin",
        message("plugin:app|version"),
        "main",
        "tindrel-desktop://localhost.example/",
-       {false, text("Command plugin:app|version not allowed by ACL")}},
+       {false, text(not_our_page)}},
+      {"another origin's message is refused unread, however malformed",
+       "not json",
+       "main",
+       "https://example.com/",
+       {false, text(not_our_page)}},
       {"the updater's commands are not granted",
        message("plugin:updater|check"),
        "main",
@@ -153,12 +179,57 @@ TEST(CommandDispatch, answers_each_call_with_the_text_the_page_receives) {
   }
 }
 
+TEST(CommandDispatch, refuses_a_message_too_large_or_too_deep_before_it_reaches_a_handler) {
+  const std::string too_deep = "The command message is nested deeper than 64 levels.";
+  const std::vector<Case> cases = {
+      {"a hundred thousand nested arrays",
+       nested_message("engine_connect", 100000),
+       "main",
+       own_page,
+       {false, text(too_deep)}},
+      {"one level too deep, the message's own object counted",
+       nested_message("engine_connect", 64),
+       "main",
+       own_page,
+       {false, text(too_deep)}},
+      {"objects count as arrays do",
+       nested_objects_message(70),
+       "main",
+       own_page,
+       {false, text(too_deep)}},
+      {"one byte over the size limit",
+       message("engine_connect", {{"pad", std::string(1024 * 1024, 'x')}}),
+       "main",
+       own_page,
+       {false, text("The command message is larger than 1048576 bytes.")}},
+      {"another origin's deep message is not parsed either",
+       nested_message("engine_connect", 100000),
+       "main",
+       "https://example.com/",
+       {false, text(not_our_page)}},
+  };
+  for (const Case& c : cases) {
+    Routes routes;
+    EXPECT_EQ(routes.dispatch(c.message, c.label, c.page_uri), c.expected) << c.what;
+    EXPECT_TRUE(routes.application_calls.empty()) << c.what;
+  }
+
+  Routes routes;
+  EXPECT_EQ(routes.dispatch(nested_message("engine_connect", 63)), (Answer{true, "{}"}))
+      << "the deepest message allowed";
+  std::string largest = message("engine_connect", {{"pad", ""}});
+  largest = message("engine_connect", {{"pad", std::string(1024 * 1024 - largest.size(), 'x')}});
+  ASSERT_EQ(largest.size(), 1024u * 1024u);
+  EXPECT_EQ(routes.dispatch(largest), (Answer{true, "{}"})) << "the largest message allowed";
+}
+
 TEST(CommandDispatch, refused_calls_never_reach_a_handler) {
   Routes routes;
   routes.dispatch(message("engine_connect"), "main", "https://example.com/");
   routes.dispatch(message("engine_connect", nlohmann::json::object(), ""));
   routes.dispatch(message("plugin:opener|open_url", {{"url", "file:///etc/passwd"}}));
   routes.dispatch(message("plugin:opener|open_url", {{"url", "https://a.example/"}}), "other");
+  routes.dispatch(message("plugin:opener|open_url", {{"url", "https://a.example/"}}), "mainx");
   EXPECT_TRUE(routes.opened.empty());
   EXPECT_TRUE(routes.application_calls.empty());
 }

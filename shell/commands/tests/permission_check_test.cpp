@@ -103,6 +103,12 @@ TEST(CheckCommand, RefusesEveryCommandOutsideTheMainWindowOnTheOwnOrigin) {
       {"other", own_origin},
       {"Main", own_origin},
       {"", own_origin},
+      // The label matches whole, not by its beginning or end.
+      {"main2", own_origin},
+      {"mainx", own_origin},
+      {"main ", own_origin},
+      {"xmain", own_origin},
+      {"mai", own_origin},
       {"main", "https://tindrel-test.invalid"},
       {"main", "tindrel-desktop://localhost.evil"},
       {"main", "tindrel-desktop://localhost:8080"},

@@ -26,8 +26,8 @@ ConnectSteps counting_steps(Counted& counted, int found_on_attempt,
                             Result<void> launch_outcome = Done{},
                             std::chrono::milliseconds attempt_takes = 0ms) {
   return {
-      [&counted, found_on_attempt,
-       attempt_takes](std::chrono::milliseconds bound) -> asio::awaitable<std::optional<EngineConnection>> {
+      [&counted, found_on_attempt, attempt_takes](
+          std::chrono::milliseconds bound) -> asio::awaitable<std::optional<EngineConnection>> {
         ++counted.attempts;
         counted.probe_bounds.push_back(bound);
         counted.clock += std::min(attempt_takes, bound);
@@ -91,7 +91,8 @@ TEST(ConnectWith, KeepsTheWholeCallWithinFiveSecondsHoweverLongTheProbesTake) {
       // Accepts and never answers: every probe runs into its bound.
       {"never answers", 10s, {1000ms, 1000ms, 1000ms, 1000ms, 700ms}},
       // 450 ms an attempt, 100 ms a wait: the last two probes get what is left.
-      {"answers slowly", 450ms,
+      {"answers slowly",
+       450ms,
        {1000ms, 1000ms, 1000ms, 1000ms, 1000ms, 1000ms, 1000ms, 1000ms, 700ms, 150ms}},
   };
   for (const auto& c : cases) {

@@ -312,8 +312,9 @@ TEST(ReadDiscovery, RefusesAFileOverSixtyFourKibibytesWithoutReadingIt) {
       continue;
     }
     ASSERT_FALSE(read) << c.name;
-    EXPECT_EQ(read.error().text, "Tindrel Engine discovery is invalid: the file is larger than "
-                                 "65536 bytes")
+    EXPECT_EQ(read.error().text,
+              "Tindrel Engine discovery is invalid: the file is larger than "
+              "65536 bytes")
         << c.name;
     EXPECT_LT(read_bytes, 4096u) << c.name << ": the oversized file was read";
   }
@@ -357,9 +358,8 @@ TEST(NamesLoopbackHost, AcceptsOnlyThisMachinesOwnAddresses) {
 TEST(ReadDiscovery, RefusesAnAddressOffTheLoopback) {
   TempHome home;
   for (const std::string address : {"http://192.0.2.2:4567", "http://example.com", ""}) {
-    testing::write_file(
-        home.discovery_file(),
-        R"({"address":")" + address + R"(","buildType":"production","token":"t"})");
+    testing::write_file(home.discovery_file(),
+                        R"({"address":")" + address + R"(","buildType":"production","token":"t"})");
     auto read = read_discovery();
     ASSERT_FALSE(read) << address;
     EXPECT_EQ(read.error().text, "Tindrel Engine discovery is invalid: the address \"" + address +

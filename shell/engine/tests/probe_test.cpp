@@ -20,8 +20,7 @@ EngineConnection record_for(const std::string& address, std::string token = "sec
   return {address, "production", std::move(token)};
 }
 
-bool responds(const EngineConnection& record,
-              std::chrono::milliseconds bound = kProbeTimeLimit) {
+bool responds(const EngineConnection& record, std::chrono::milliseconds bound = kProbeTimeLimit) {
   return testing::run_to_end(engine_responds(record, bound));
 }
 
