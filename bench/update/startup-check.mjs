@@ -15,7 +15,6 @@ import { startUpdateServer } from "../../tests/update/support/update-server.mjs"
 
 const rounds = Number(process.env.ROUNDS || 7);
 const build = process.env.TINDREL_BUILD_DIR || join(repositoryRoot, "build");
-const port = 48444;
 
 function bundleVersion(app) {
   const plist = readFileSync(join(dirname(app), "../Info.plist"), "utf8");
@@ -41,6 +40,7 @@ benchmark(
       off: join(build, "bench/update/tindrel-desktop-update-off"),
     };
     for (const path of Object.values(apps)) if (!existsSync(path)) throw new Error(`No ${path}; build the project first`);
+    const { port } = JSON.parse(readFileSync(join(build, "bench/update/update-bench-build.json"), "utf8"));
     const pki = join(build, "tests/update/pki");
     const routes = join(context.directory, "routes.json");
     const requests = join(context.directory, "requests.jsonl");

@@ -37,11 +37,17 @@ async function world(context, { certificate = "server", routes: extraRoutes = ()
   };
   for (const [path, route] of Object.entries(extraRoutes(archive))) routes[path === "/b.tar.gz" ? archivePath : path] = route;
   writeFileSync(routesFile, JSON.stringify(routes));
-  const server = await startUpdateServer({
-    listeners: [{ name: "update", port: build.port, cert: join(build.pki, `${certificate}.pem`), key: join(build.pki, `${certificate}.key`) }],
-    routes: routesFile,
-    requests: requestsFile,
-  });
+  // The port is compiled into the apps; another run holding it now is waited for.
+  const server = await waitFor(
+    `port ${build.port} to be free`,
+    () =>
+      startUpdateServer({
+        listeners: [{ name: "update", port: build.port, cert: join(build.pki, `${certificate}.pem`), key: join(build.pki, `${certificate}.key`) }],
+        routes: routesFile,
+        requests: requestsFile,
+      }),
+    { timeout: 30000, interval: 500 },
+  );
   context.cleanups.push(() => server.close());
 
   const temp = join(context.directory, "tmp");

@@ -46,10 +46,15 @@ export async function startUpdateServer(config) {
       appendFileSync(config.requests, JSON.stringify({ listener: listener.name, path, headers: request.headers }) + "\n");
       answer(routeFor(config.routes, path), response);
     });
-    await new Promise((resolve, reject) => {
-      server.once("error", reject);
-      server.listen(listener.port ?? 0, "127.0.0.1", resolve);
-    });
+    try {
+      await new Promise((resolve, reject) => {
+        server.once("error", reject);
+        server.listen(listener.port ?? 0, "127.0.0.1", resolve);
+      });
+    } catch (error) {
+      for (const started of servers) started.close();
+      throw error;
+    }
     ports[listener.name] = server.address().port;
     servers.push(server);
   }
