@@ -1,4 +1,5 @@
 #include <errno.h>
+#include <fcntl.h>
 #include <spawn.h>
 #include <string.h>
 #include <unistd.h>
@@ -46,11 +47,16 @@ Result<void> start_detached(const std::filesystem::path& program,
 namespace tindrel::platform {
 namespace {
 
+struct SpawnWay {
+  bool search_path = false;  // the program is a name to look up on PATH
+  bool own_session = false;
+  bool quiet = false;  // the standard streams on /dev/null instead of ours
+};
+
 // Builds argv, spawns with the descriptors above the standard streams closed
 // and a clean signal mask (the caller may be a worker thread that blocks some).
 Result<int> spawn_closed(const char* what, const std::string& program,
-                         const std::vector<std::string>& words, bool search_path,
-                         bool own_session) {
+                         const std::vector<std::string>& words, SpawnWay way) {
   std::vector<std::string> owned = words;
   std::vector<char*> argv;
   for (auto& word : owned) argv.push_back(word.data());
@@ -60,17 +66,22 @@ Result<int> spawn_closed(const char* what, const std::string& program,
   posix_spawn_file_actions_init(&actions);
   // GTK and WebKit leave descriptors open without close-on-exec.
   posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+  if (way.quiet) {
+    for (int stream = 0; stream <= 2; ++stream) {
+      posix_spawn_file_actions_addopen(&actions, stream, "/dev/null", O_RDWR, 0);
+    }
+  }
   posix_spawnattr_t attributes;
   posix_spawnattr_init(&attributes);
   sigset_t none;
   sigemptyset(&none);
   posix_spawnattr_setsigmask(&attributes, &none);
   short flags = POSIX_SPAWN_SETSIGMASK;
-  if (own_session) flags |= POSIX_SPAWN_SETSID;
+  if (way.own_session) flags |= POSIX_SPAWN_SETSID;
   posix_spawnattr_setflags(&attributes, flags);
   pid_t child = 0;
   const int status =
-      search_path
+      way.search_path
           ? posix_spawnp(&child, program.c_str(), &actions, &attributes, argv.data(), environ)
           : posix_spawn(&child, program.c_str(), &actions, &attributes, argv.data(), environ);
   posix_spawnattr_destroy(&attributes);
@@ -96,7 +107,8 @@ Result<void> start_replacement(const std::filesystem::path& program,
                                const std::vector<std::string>& arguments) {
   std::vector<std::string> words{program.string()};
   words.insert(words.end(), arguments.begin(), arguments.end());
-  Result<int> started = spawn_closed(program.c_str(), program.string(), words, false, true);
+  Result<int> started =
+      spawn_closed(program.c_str(), program.string(), words, SpawnWay{.own_session = true});
   if (!started) return started.error();
   return Done{};
 }
@@ -105,7 +117,9 @@ Result<int> start_elevated(const std::filesystem::path& program,
                            const std::vector<std::string>& arguments) {
   std::vector<std::string> words{"pkexec", program.string()};
   words.insert(words.end(), arguments.begin(), arguments.end());
-  return spawn_closed("pkexec", "pkexec", words, true, false);
+  // Its refusals ("Request dismissed") are not for our standard error, which
+  // carries one line per failed update.
+  return spawn_closed("pkexec", "pkexec", words, SpawnWay{.search_path = true, .quiet = true});
 }
 
 Result<int> wait_for_exit(int process) {

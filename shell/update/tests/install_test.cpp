@@ -348,8 +348,10 @@ TEST_F(Installing, a_refused_elevation_leaves_the_old_bundle_and_cleans_up) {
   const fs::path bin = root_ / "bin", temp = root_ / "tmp";
   fs::create_directories(bin);
   fs::create_directories(temp);
-  testing::write_file(bin / "pkexec",
-                      "#!/bin/sh\necho \"$@\" > \"$TMPDIR/../pkexec-called\"\nexit 126\n");
+  testing::write_file(
+      bin / "pkexec",
+      "#!/bin/sh\necho \"$@\" > \"$TMPDIR/../pkexec-called\"\n"
+      "echo 'Error executing command as another user: Request dismissed' >&2\nexit 126\n");
   fs::permissions(bin / "pkexec", fs::perms::all);
   ASSERT_EQ(
       std::system(("chmod 777 " + testing::shell_quoted(root_) + " " + testing::shell_quoted(temp))
@@ -359,6 +361,8 @@ TEST_F(Installing, a_refused_elevation_leaves_the_old_bundle_and_cleans_up) {
     if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0) _exit(77);
     setenv("PATH", (bin.string() + ":/usr/bin:/bin").c_str(), 1);
     setenv("TMPDIR", temp.c_str(), 1);
+    // Standard error is for the one failure line; what pkexec says goes nowhere.
+    if (!freopen((root_ / "stderr").c_str(), "w", stderr)) _exit(77);
     const AppHandle app{.version = "1.0.0",
                         .resource_directory = {},
                         .run_on_main_thread = [](std::function<void()> closure) { closure(); },
@@ -375,6 +379,7 @@ TEST_F(Installing, a_refused_elevation_leaves_the_old_bundle_and_cleans_up) {
   if (WIFEXITED(status) && WEXITSTATUS(status) == 77) GTEST_SKIP() << "cannot drop privileges here";
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "child status " << status;
   EXPECT_TRUE(fs::exists(root_ / "pkexec-called"));
+  EXPECT_EQ(testing::read_file(root_ / "stderr"), "");
   EXPECT_EQ(installed_bundle(), "A");
   EXPECT_TRUE(fs::is_empty(temp)) << "temporary directories left behind";
 }
