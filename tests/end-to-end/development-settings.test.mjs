@@ -84,7 +84,7 @@ endToEndTest("a development build switches the engine to QA and back, the engine
     assert.ok(isRunning(restarted.processId), `the restarted engine in ${discoveryPath(context)} is not running`);
     assert.ok(!isRunning(engine.processId), "the engine before the apply still runs");
     assert.equal(savedEnvironment(context), name);
-    await saveScreenshot(session, `development-settings-${name}`);
+    await saveScreenshot(context, session, `development-settings-${name}`);
     engine = restarted;
   }
 

@@ -20,7 +20,7 @@ endToEndTest("a killed engine shows the alert under the last status, and an engi
 
   await killEngine(first.processId);
   const lost = await waitForScreen(session, `the alert "${alertTitle}"`, (s) => s.alert?.startsWith(alertTitle));
-  await saveScreenshot(session, "engine-lost");
+  await saveScreenshot(context, session, "engine-lost");
   assert.ok(showsAccount(lost, account), `the signed-in card went away: ${JSON.stringify(lost)}`);
   // The page keeps its client and never asks the shell again, so this is the network's own
   // failure, not the connect command's.
@@ -36,7 +36,7 @@ endToEndTest("a killed engine shows the alert under the last status, and an engi
     "the engine came back elsewhere",
   );
   const recovered = await waitForScreen(session, "the alert to clear", (s) => s.alert === null);
-  await saveScreenshot(session, "engine-back");
+  await saveScreenshot(context, session, "engine-back");
   assert.ok(showsAccount(recovered, account), `not signed in after recovery: ${JSON.stringify(recovered)}`);
   assert.ok(isRunning(engine.pid), "the restarted engine ended");
 });

@@ -23,7 +23,7 @@ endToEndTest("the app starts its engine, and Sign in through the desktop's brows
   assert.equal(discovery.buildType, "production");
   const signedOut = await waitForConnectedSignedOut(session, discovery.address);
   assert.equal(signedOut.title, "Tindrel Test");
-  await saveScreenshot(session, "signed-out");
+  await saveScreenshot(context, session, "signed-out");
 
   // The app launched the bundle's engine as a service of its own, not as a child it holds.
   const [app] = processesRunning(context, executable);
@@ -39,7 +39,7 @@ endToEndTest("the app starts its engine, and Sign in through the desktop's brows
   const { handed, approved, screen: signedIn } = await signInThroughBrowser(session, browser, account);
   assert.match(handed.url, new RegExp(`^${discovery.address}/sign-in/[^/?#]+$`));
   assert.equal(approved.title, "You're signed in. You can close this tab.");
-  await saveScreenshot(session, "connected");
+  await saveScreenshot(context, session, "connected");
   assert.equal(signedIn.alert, null);
   assert.deepEqual(signedIn.tabs, [], "the tabs still show beside the signed-in card");
   assert.equal(browser.handed().length, 1, "the browser was handed more than one page");

@@ -3,6 +3,7 @@
 import { mkdirSync } from "node:fs";
 import { join } from "node:path";
 import { origin, screenshotFolder } from "../../window/harness/context.mjs";
+import { captureWindow, findWindow } from "../../window/harness/display.mjs";
 import { waitFor } from "../../window/harness/wait.mjs";
 
 const elementKey = "element-6066-11e4-a52e-4f735466cecf";
@@ -78,10 +79,13 @@ export async function clickButton(session, label) {
 }
 
 // The driver's picture is the last frame drawn, which can be one state behind the document.
-export async function saveScreenshot(session, name) {
+// The picture comes from the X display, as a user sees the window: WebKitGTK 2.50 can crash taking
+// a WebDriver screenshot of a view drawn without accelerated compositing.
+export async function saveScreenshot(context, session, name) {
   await session.executeAsync("const done = arguments[0]; requestAnimationFrame(() => requestAnimationFrame(() => done()));");
   mkdirSync(screenshotFolder, { recursive: true });
-  return session.screenshot(join(screenshotFolder, `e2e-${name}.png`));
+  const window = await findWindow(context.env, "Tindrel Test", { timeout: 10000 });
+  return captureWindow(context.env, window, join(screenshotFolder, `e2e-${name}.png`));
 }
 
 // A WebDriver session's view starts empty; a user's window starts at the start page, "/".
