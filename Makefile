@@ -6,7 +6,7 @@ APP := $(BUILD)/Tindrel Test.app
 CMAKE_FLAGS ?=
 export SOURCE_DATE_EPOCH ?= $(shell git log -1 --format=%ct 2>/dev/null || echo 0)
 
-.PHONY: all setup ui build bundle automation development-automation run run-bundle stop-engine test bench lint clean
+.PHONY: all setup ui build bundle automation development-automation run run-bundle stop-engine test bench lint clean install uninstall
 .PHONY: test-sanitize fuzz
 
 # The interface is built again only when a file under ui/ or the deployment values changed, so
@@ -93,6 +93,13 @@ bench: bundle automation
 
 lint: setup
 	tools/lint.sh
+
+# PREFIX=/opt (as root) for every user; the default is ~/.local, this user's own.
+install: bundle
+	tools/install.sh install "$(APP)"
+
+uninstall:
+	tools/install.sh uninstall
 
 clean:
 	rm -rf $(BUILD) ui/build ui/build-development ui/.svelte-kit
