@@ -12,10 +12,11 @@ jobs=${FUZZ_JOBS:-$(( ($(nproc) + 1) / 2 ))}
 
 cmake -S . -B "$build" -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
   -DTINDREL_FUZZ=ON ${TINDREL_UI_BUILD_DIR:+-DTINDREL_UI_BUILD_DIR="$TINDREL_UI_BUILD_DIR"} >/dev/null
-cmake --build "$build" -j "${JOBS:-$(nproc)}" --target fuzz_targets
-
 targets=("$@")
-if ((${#targets[@]} == 0)); then
+if ((${#targets[@]})); then
+  cmake --build "$build" -j "${JOBS:-$(nproc)}" --target "${targets[@]/#/fuzz_}"
+else
+  cmake --build "$build" -j "${JOBS:-$(nproc)}" --target fuzz_targets
   for executable in "$build"/fuzz/fuzz_*; do targets+=("${executable##*/fuzz_}"); done
 fi
 
