@@ -11,8 +11,8 @@ export SOURCE_DATE_EPOCH ?= $(shell git log -1 --format=%ct 2>/dev/null || echo 
 
 # The interface is built again only when a file under ui/ or the deployment values changed, so
 # that an unchanged interface is not embedded and linked again either; `make ui` always builds.
-UI_INPUTS := $(shell find ui deployment.json \( -path ui/node_modules -o -path ui/build -o -path ui/.svelte-kit \
-  -o -path ui/test-results \) -prune -o -type f ! -name '*.timestamp-*' -print)
+UI_INPUTS := $(shell find ui deployment.json \( -path ui/node_modules -o -path 'ui/build*' -o -path ui/.svelte-kit \
+  -o -path ui/test-results -o -path ui/playwright-report \) -prune -o -type f ! -name '*.timestamp-*' -print)
 UI_BUILT := ui/build/index.html
 
 # BUILD_TYPE=development (`make run BUILD_TYPE=development`): the development interface,
