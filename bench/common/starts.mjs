@@ -1,6 +1,7 @@
 // One start of a program, observed from outside: the window probe (window_pictures.c) notes
 // exec and every change of the window's picture, and the engine, preloaded with
 // engine-observer.mjs, notes when it answered the page's requests. From these:
+//   mapped       the first picture of the window, whatever it shows
 //   first paint  the first picture with text in it (an empty web view is one flat colour)
 //   drawn        the first showing of the picture that stays: unchanged for a second after the
 //                engine answered the page's settings.read, the last request of the first refresh
@@ -98,6 +99,7 @@ export async function observeStart(context, name, { probe, command, args = [], e
     const firstPaint = pictures(watcher.logPath).shown.find((p) => p.colours >= drawnColours);
     return {
       times: {
+        mapped: pictures(watcher.logPath).shown[0].at - exec,
         firstPaint: firstPaint.at - exec,
         drawn: settled.at - exec,
         connected: answered.at - exec,

@@ -146,7 +146,7 @@ benchmark(
         const f = (pick) => figure(program.key, cache, pick);
         const launched = program.key === "launched" ? `, engine process started ${f((r) => r.engineStarted).toFixed(0)}` : "";
         console.log(
-          `  ${program.label.padEnd(26)} first paint ${f((r) => r.firstPaint).toFixed(0).padStart(5)}, ` +
+          `  ${program.label.padEnd(26)} mapped ${f((r) => r.mapped).toFixed(0).padStart(5)}, first paint ${f((r) => r.firstPaint).toFixed(0).padStart(5)}, ` +
             `settled layout with the engine connected ${f((r) => r.ready).toFixed(0).padStart(5)} ` +
             `(drawn ${f((r) => r.drawn).toFixed(0)}, settings.read answered ${f((r) => r.connected).toFixed(0)}${launched}); ` +
             `Pss_Anon ${megabytes(f((r) => r.memory.pssAnon))} MB, PSS ${megabytes(f((r) => r.memory.pss))} MB, RSS ${megabytes(f((r) => r.memory.rss))} MB`,
