@@ -228,7 +228,19 @@ class DesktopGtk final : public Desktop {
                                      G_ACTION_GROUP(actions.get()));
     }
     menu_bar_actions_ = std::move(actions);
-    gtk_application_set_menubar(application, G_MENU_MODEL(bar.get()));
+    // Shown windows keep the menu bar model they were given: change its
+    // contents rather than handing the application another one.
+    GMenuModel* shown = gtk_application_get_menubar(application);
+    if (!shown || !G_IS_MENU(shown)) {
+      gtk_application_set_menubar(application, G_MENU_MODEL(bar.get()));
+      return Done{};
+    }
+    g_menu_remove_all(G_MENU(shown));
+    for (int i = 0; i < g_menu_model_get_n_items(G_MENU_MODEL(bar.get())); ++i) {
+      GMenuItem* item = g_menu_item_new_from_model(G_MENU_MODEL(bar.get()), i);
+      g_menu_append_item(G_MENU(shown), item);
+      g_object_unref(item);
+    }
     return Done{};
   }
 
