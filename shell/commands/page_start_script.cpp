@@ -7,24 +7,28 @@ namespace tindrel::commands {
 std::string page_start_script(std::string_view bridge_key) {
   // The reply is an envelope, {ok: value} or {err: value}, so that a refusal
   // rejects with the plain value the shell sent rather than an Error object.
-  // JSON is captured before any page script can replace it.
+  // The channel's postMessage and JSON are bound before any page script runs,
+  // so that a page script that replaces them never sees the key. The key is
+  // added to the message text by hand: JSON.stringify would hand an object
+  // holding it to any toJSON a page script put on Object.prototype.
   return R"js((() => {
   'use strict';
   const channel = window.webkit.messageHandlers[')js" +
          std::string(bridge_channel) + R"js('];
-  const key = ')js" +
-         std::string(bridge_key) + R"js(';
+  const post = channel.postMessage.bind(channel);
+  const keyMember = ',"key":")js" +
+         std::string(bridge_key) + R"js("}';
   const stringify = JSON.stringify;
   const hasOwn = Object.prototype.hasOwnProperty;
 
   function invoke(name, args = {}, options) {
     let message;
     try {
-      message = stringify({ name, args, key });
+      message = '{"name":' + stringify(name) + ',"args":' + stringify(args) + keyMember;
     } catch (error) {
       return Promise.reject(error);
     }
-    return channel.postMessage(message).then((reply) => {
+    return post(message).then((reply) => {
       if (reply !== null && typeof reply === 'object' && hasOwn.call(reply, 'ok')) return reply.ok;
       throw reply !== null && typeof reply === 'object' ? reply.err : reply;
     });

@@ -14,4 +14,8 @@ inline constexpr std::string_view bridge_channel = "tindrelBridge";
 // `bridge_key` goes with every message.
 std::string page_start_script(std::string_view bridge_key);
 
+// A script for the view that hands the JSON message to the page-start
+// script's receive(), in pages of `own_origin` only.
+std::string page_push_script(std::string_view own_origin, std::string_view json_message);
+
 }  // namespace tindrel::commands

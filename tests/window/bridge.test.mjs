@@ -39,3 +39,39 @@ windowTest("refused commands reject with their exact text, and an allowed open_u
   await waitFor(`the handler to receive ${url}`, () => context.home.openedUrls().includes(url));
   assert.equal(await session.url(), page);
 });
+
+windowTest("a page script that replaces the channel's postMessage, JSON.stringify or toJSON never receives the bridge's key", async (context) => {
+  const { session } = await openAutomationSession(context);
+  const page = `${origin}/window-tests/plain.html`;
+  await session.navigate(page);
+  await session.waitForPage(page);
+
+  // Everything a hostile script could put between invoke and the shell, each noting what it is given.
+  await session.execute(`
+    window.seen = [];
+    const note = (where, value) => { try { window.seen.push(where + " " + String(JSON.stringify(value))); } catch { window.seen.push(where); } };
+    const handler = window.webkit.messageHandlers.tindrelBridge;
+    const realPost = handler.postMessage;
+    handler.postMessage = function (message) { note("own postMessage", message); return realPost.call(this, message); };
+    const proto = Object.getPrototypeOf(handler);
+    const protoPost = proto.postMessage;
+    proto.postMessage = function (message) { note("prototype postMessage", message); return protoPost.call(this, message); };
+    const realStringify = JSON.stringify;
+    JSON.stringify = function (value, ...rest) { window.seen.push("stringify " + Object.keys(Object(value)).join(",")); return realStringify.call(this, value, ...rest); };
+    Object.defineProperty(Object.prototype, "toJSON", {
+      configurable: true,
+      value: function () { window.seen.push("toJSON " + Object.keys(this).join(",")); return this; },
+    });
+  `);
+  const outcome = await session.executeAsync(invoke, ["plugin:app|version", {}]);
+  const seen = await session.execute(`
+    delete Object.prototype.toJSON;
+    return window.seen;
+  `);
+  assert.match(String(outcome.resolved), /^\d+\.\d+\.\d+/, `the call failed: ${JSON.stringify(outcome)}`);
+  assert.ok(
+    seen.every((entry) => !/key/.test(entry)),
+    `a replaced function saw the key: ${JSON.stringify(seen)}`,
+  );
+  assert.ok(!seen.some((entry) => entry.includes("postMessage")), `a replaced postMessage was called: ${JSON.stringify(seen)}`);
+});

@@ -1,5 +1,8 @@
 // The page's security policy as the real web view enforces it.
 import assert from "node:assert/strict";
+import { writeFileSync } from "node:fs";
+import { join } from "node:path";
+import { pathToFileURL } from "node:url";
 import { windowTest, origin } from "./harness/context.mjs";
 import { openAutomationSession } from "./harness/app.mjs";
 import { startLoopbackServer } from "./harness/servers.mjs";
@@ -57,4 +60,38 @@ windowTest("the interface's own start page boots under its policy and draws the 
   assert.equal(heading, "Connect Tindrel Test");
   assert.equal(await session.title(), "Tindrel Test");
   assert.equal(await session.url(), `${origin}/`);
+});
+
+windowTest("the window never shows a local file: not by a page's own navigation, a new window, or the desktop's (as a dropped file makes)", async (context) => {
+  const local = join(context.directory, "local.html");
+  writeFileSync(local, "<!doctype html><title>Local file</title><p>a local file</p>");
+  const file = pathToFileURL(local).href;
+  const { session } = await openAutomationSession(context);
+  const page = `${origin}/window-tests/plain.html`;
+  await session.navigate(page);
+  await session.waitForPage(page);
+  // A refused navigation never finishes loading; the driver gives up on it soon.
+  await session.call("POST", "/timeouts", { pageLoad: 3000 });
+
+  const attempts = {
+    "location.assign": () => session.execute(`location.assign(${JSON.stringify(file)})`),
+    "window.open": () => session.execute(`window.open(${JSON.stringify(file)})`),
+    // The web view's own security stops the two above; a navigation the desktop asks for, like
+    // the one a file dropped on the window starts, only the shell's policy stops.
+    "a navigation of the view itself": () => session.navigate(file).catch(() => {}),
+    "the same in upper case": () => session.navigate(file.replace(/^file:/, "FILE:")).catch(() => {}),
+  };
+  for (const [how, attempt] of Object.entries(attempts)) {
+    await attempt();
+    // A local file loads in a few milliseconds; the bound only ends the wait for what must not happen.
+    const left = await waitFor(`the window to leave its page after ${how}`, async () => (await session.url()) !== page, {
+      timeout: 2000,
+    }).then(
+      () => true,
+      () => false,
+    );
+    assert.equal(left, false, `${how} replaced the page with ${await session.url()}`);
+    assert.equal(await session.title(), "Plain", `${how} changed the page`);
+  }
+  assert.equal((await session.call("GET", "/window/handles")).length, 1, "a second window opened");
 });
