@@ -54,6 +54,21 @@ void show(GtkWindow* window, const WindowOptions& options) {
   if (options.focus) gtk_window_present(window);
 }
 
+Failure no_display() {
+  const char* x11 = g_getenv("DISPLAY");
+  const char* wayland = g_getenv("WAYLAND_DISPLAY");
+  const bool named = (x11 && *x11) || (wayland && *wayland);
+  if (!named) {
+    return fail("no display to show the window on: neither DISPLAY nor WAYLAND_DISPLAY is set");
+  }
+  std::string tried;
+  if (x11 && *x11) tried += std::string("DISPLAY=") + x11;
+  if (wayland && *wayland) {
+    tried += std::string(tried.empty() ? "" : ", ") + "WAYLAND_DISPLAY=" + wayland;
+  }
+  return fail("no display to show the window on: could not open " + tried);
+}
+
 class ShellGtk final : public Shell {
  public:
   explicit ShellGtk(const ShellOptions& options)
@@ -171,6 +186,9 @@ class ShellGtk final : public Shell {
 }  // namespace gtk
 
 Result<std::unique_ptr<Shell>> create_shell(const ShellOptions& options) {
+  // Left to the application's start-up, GTK would find no display, print a
+  // warning with an empty display name and end the process with status 1.
+  if (!gtk_init_check(nullptr, nullptr)) return gtk::no_display();
   return std::unique_ptr<Shell>(std::make_unique<gtk::ShellGtk>(options));
 }
 
