@@ -88,7 +88,7 @@ test-sanitize: $(UI_BUILT)
 fuzz:
 	tools/fuzz.sh
 
-bench: bundle automation
+bench: bundle automation development-automation
 	bench/run.sh
 
 lint: setup

@@ -5,17 +5,25 @@
 //   tab indicator  a tab chosen: its colours move over 150 ms; frames from the first change to
 //                  the last, ROUNDS times, alternating tabs
 //   spinner        the loader turning while the screen waits for the browser sign-in, 2 s
+//   drop-down      the environment list of the development settings opening (100 ms fade and zoom)
+//   dialog         the confirmation dialog opening and closing (100 ms fade and zoom over a
+//                  blurred backdrop); these two only in the development interface
 // A change is a new picture; frames per second are changes over the time they span.
 //   TINDREL_AUTOMATION_APP  the bundle (default build/automation/)
-//   ROUNDS                  tab changes (default 6)
+//   TINDREL_DEVELOPMENT_AUTOMATION_APP  the bundle with the development interface (default
+//                           build/automation-development/, `make development-automation`)
+//   ROUNDS                  changes of tab, openings of the drop-down and the dialog (default 6)
 import { execFileSync } from "node:child_process";
+import { existsSync, statSync } from "node:fs";
 import { join, dirname } from "node:path";
 import { fileURLToPath } from "node:url";
 import { setTimeout as delay } from "node:timers/promises";
+import { openAutomationSession } from "../../tests/window/harness/app.mjs";
 import { repositoryRoot } from "../../tests/window/harness/context.mjs";
 import { startProcess } from "../../tests/window/harness/processes.mjs";
 import { waitFor } from "../../tests/window/harness/wait.mjs";
-import { clickButton, waitForScreen } from "../../tests/end-to-end/support/setup-screen.mjs";
+import { waitForDiscovery } from "../../tests/end-to-end/support/engine.mjs";
+import { clickButton, openStartPage, waitForScreen } from "../../tests/end-to-end/support/setup-screen.mjs";
 import { openSignedOutWindow } from "../../tests/end-to-end/support/sign-in-flow.mjs";
 import { benchmark, distribution, logLines } from "../common/world.mjs";
 
@@ -46,13 +54,35 @@ async function watch(context, probe, name, ms, play) {
 const framesPerSecond = (changes) => (changes.length < 2 ? 0 : ((changes.length - 1) * 1000) / (changes.at(-1) - changes[0]));
 const verdict = (fps) => `target >= ${target}: ${fps >= target ? "within target" : "UNDER TARGET"}`;
 
-async function clickTab(session, label) {
-  const found = await session.call("POST", "/element", {
-    using: "xpath",
-    value: `//*[@role='tab' and normalize-space(.)=${JSON.stringify(label)}]`,
-  });
+async function click(session, xpath) {
+  const found = await waitFor(`an element ${xpath}`, () => session.call("POST", "/element", { using: "xpath", value: xpath }).catch(() => null));
   await session.click(found[elementKey]);
 }
+
+const clickTab = (session, label) => click(session, `//*[@role='tab' and normalize-space(.)=${JSON.stringify(label)}]`);
+const byText = (element, label) => `//${element}[normalize-space(.)=${JSON.stringify(label)}]`;
+
+function developmentExecutable() {
+  const path = process.env.TINDREL_DEVELOPMENT_AUTOMATION_APP || join(repositoryRoot, "build/automation-development/Tindrel Test.app");
+  if (existsSync(path) && statSync(path).isFile()) return path;
+  return join(path, "Contents/MacOS/tindrel-desktop");
+}
+
+// Plays `open` and `close` ROUNDS times each, watching both; frames per second of each.
+async function openAndClose(context, probe, name, session, open, close) {
+  const rates = { open: [], close: [] };
+  let lookRate = Infinity;
+  for (let round = 0; round < rounds; round++) {
+    for (const [kind, play] of [["open", open], ["close", close]]) {
+      const seen = await watch(context, probe, `${name}-${kind}-${round}`, 700, play);
+      rates[kind].push(framesPerSecond(seen.changes));
+      lookRate = Math.min(lookRate, seen.lookRate);
+    }
+  }
+  return { open: distribution(rates.open), close: distribution(rates.close), lookRate };
+}
+
+const described = (d) => `median ${d.median.toFixed(1)} fps (min ${d.min.toFixed(1)}, max ${d.max.toFixed(1)})`;
 
 benchmark(
   "animation frame-rate benchmark",
@@ -87,4 +117,39 @@ benchmark(
     console.log(`  spinner, waiting for the browser sign-in: ${spinnerRate.toFixed(1)} fps over ${spinning.changes.length} frames (${verdict(spinnerRate)})`);
   },
   { limit: 120000 },
+);
+
+benchmark(
+  "dialog frame-rate benchmark",
+  async (context) => {
+    const executable = developmentExecutable();
+    if (!existsSync(executable)) {
+      console.log(`drop-down and dialog: not measured, no development automation app at ${executable} (make development-automation)`);
+      return;
+    }
+    const probe = compileProbe(context);
+    const { session } = await openAutomationSession(context, { executable });
+    await openStartPage(session);
+    await waitForDiscovery(context);
+    await click(session, byText("a", "Development settings"));
+    await waitFor("the development settings", async () => (await session.execute("return location.pathname")) === "/settings/development");
+    await click(session, "//*[@role='combobox']");
+    await click(session, "//*[@role='option'][normalize-space(.)='QA']");
+    await waitFor("QA selected", () => session.execute("return document.querySelector('[role=combobox]')?.innerText.trim() === 'QA'"));
+    // The pointer away from the list before it opens again, so that only the list animates.
+    const escape = () => session.call("POST", "/actions", { actions: [{ type: "key", id: "keys", actions: [{ type: "keyDown", value: "\uE00C" }, { type: "keyUp", value: "\uE00C" }] }] });
+    const dropDown = await openAndClose(context, probe, "drop-down", session, () => click(session, "//*[@role='combobox']"), escape);
+    const dialog = await openAndClose(
+      context,
+      probe,
+      "dialog",
+      session,
+      () => click(session, byText("button", "Apply and restart Engine")),
+      () => click(session, byText("button", "Cancel")),
+    );
+    console.log(`drop-down and dialog of the development settings, seen from outside (the probe looked at least ${Math.min(dropDown.lookRate, dialog.lookRate).toFixed(0)} times a second):`);
+    console.log(`  drop-down, ${rounds} openings: ${described(dropDown.open)} (${verdict(dropDown.open.median)}); closings: ${described(dropDown.close)} (${verdict(dropDown.close.median)})`);
+    console.log(`  dialog, ${rounds} openings: ${described(dialog.open)} (${verdict(dialog.open.median)}); closings: ${described(dialog.close)} (${verdict(dialog.close.median)})`);
+  },
+  { limit: 180000 },
 );
