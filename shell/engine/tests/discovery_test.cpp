@@ -352,7 +352,8 @@ TEST(NamesLoopbackHost, AcceptsOnlyThisMachinesOwnAddresses) {
       {"not a url", false},
   };
   for (const auto& [url, loopback] : cases) EXPECT_EQ(names_loopback_host(url), loopback) << url;
-  EXPECT_FALSE(names_loopback_host(std::string("http://127.0.0.1\0.example.com", 32)));
+  constexpr char with_nul[] = "http://127.0.0.1\0.example.com";
+  EXPECT_FALSE(names_loopback_host(std::string(with_nul, sizeof with_nul - 1)));
 }
 
 TEST(ReadDiscovery, RefusesAnAddressOffTheLoopback) {
