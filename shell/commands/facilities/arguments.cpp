@@ -107,10 +107,11 @@ Result<std::vector<std::uint8_t>> Arguments::bytes(std::string_view name, std::s
   std::vector<std::uint8_t> bytes;
   bytes.reserve(found->size());
   for (const nlohmann::json& item : *found) {
-    if (!item.is_number_unsigned() || item.get<std::uint64_t>() > 255) {
+    if (!item.is_number_integer() || item.get<std::int64_t>() < 0 ||
+        item.get<std::int64_t>() > 255) {
       return invalid(name, expected);
     }
-    bytes.push_back(static_cast<std::uint8_t>(item.get<std::uint64_t>()));
+    bytes.push_back(static_cast<std::uint8_t>(item.get<std::int64_t>()));
   }
   return bytes;
 }

@@ -13,6 +13,7 @@ Facility table_facility(std::string name, std::vector<CommandEntry> commands) {
     const std::string full = "plugin:" + name + "|" + std::string(command);
     for (const CommandEntry& entry : *table) {
       if (entry.name != command) continue;
+      if (values.is_null()) values = nlohmann::json::object();
       const Arguments arguments(values, full);
       if (!values.is_object()) {
         return reject_with_text(reply, "The arguments of " + full + " must be an object.");

@@ -139,7 +139,7 @@ Result<std::vector<Node>> items_argument(const FacilityState& state, const Argum
   }
   std::vector<Node> items;
   for (const nlohmann::json& rid : **list) {
-    if (!rid.is_number_unsigned()) return arguments.invalid(name, "a list of menu item rids");
+    if (!rid.is_number_integer()) return arguments.invalid(name, "a list of menu item rids");
     Result<Node> item = state.resources.get<MenuNode>(rid.get<std::int64_t>(), "menu item");
     if (!item) return item.error();
     if ((*item)->kind == MenuKind::menu) return fail("A menu cannot be an item of another menu.");

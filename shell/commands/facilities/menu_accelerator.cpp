@@ -34,14 +34,28 @@ Failure invalid(std::string_view text, std::string_view why) {
 }  // namespace
 
 Result<platform::MenuAccelerator> parse_accelerator(std::string_view text) {
+  // The key comes last; "+" itself is a key when it follows a "+" ("Ctrl++").
+  std::string_view modifiers;
+  std::string_view key;
+  if (text == "+") {
+    key = text;
+  } else if (text.ends_with("++")) {
+    modifiers = text.substr(0, text.size() - 2);
+    key = "+";
+  } else if (text.ends_with('+')) {
+    return invalid(text, "it names no key");
+  } else if (const std::size_t plus = text.rfind('+'); plus == std::string_view::npos) {
+    key = text;
+  } else {
+    modifiers = text.substr(0, plus);
+    key = text.substr(plus + 1);
+  }
+
   platform::MenuAccelerator accelerator;
-  std::string_view rest = text;
-  while (true) {
-    // A "+" right at the end is the key itself ("Ctrl++").
-    const std::size_t plus = rest.size() > 1 ? rest.find('+', 0) : std::string_view::npos;
-    if (plus == std::string_view::npos || plus == rest.size() - 1) break;
-    const std::string modifier = lower(rest.substr(0, plus));
-    rest = rest.substr(plus + 1);
+  while (!modifiers.empty()) {
+    const std::size_t plus = modifiers.find('+');
+    const std::string modifier = lower(modifiers.substr(0, plus));
+    modifiers = plus == std::string_view::npos ? std::string_view() : modifiers.substr(plus + 1);
     if (modifier == "cmdorctrl" || modifier == "commandorcontrol" || modifier == "ctrl" ||
         modifier == "control") {
       accelerator.primary = true;
@@ -56,14 +70,16 @@ Result<platform::MenuAccelerator> parse_accelerator(std::string_view text) {
       return invalid(text, "unknown modifier " + modifier);
     }
   }
-  const std::string key = lower(rest);
-  if (key.empty()) return invalid(text, "it names no key");
-  const bool printable = key.size() == 1 && std::isgraph(static_cast<unsigned char>(key[0]));
-  const bool named =
-      key == "plus" || std::find(named_keys.begin(), named_keys.end(), key) != named_keys.end();
-  if (!printable && !named && !is_function_key(key))
-    return invalid(text, "unknown key " + std::string(rest));
-  accelerator.key = key == "plus" ? "+" : std::string(rest);
+  const std::string lowered = lower(key);
+  if (lowered.empty()) return invalid(text, "it names no key");
+  const bool printable =
+      lowered.size() == 1 && std::isgraph(static_cast<unsigned char>(lowered[0]));
+  const bool named = lowered == "plus" ||
+                     std::find(named_keys.begin(), named_keys.end(), lowered) != named_keys.end();
+  if (!printable && !named && !is_function_key(lowered)) {
+    return invalid(text, "unknown key " + std::string(key));
+  }
+  accelerator.key = lowered == "plus" ? "+" : std::string(key);
   return accelerator;
 }
 

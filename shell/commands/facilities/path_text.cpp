@@ -100,7 +100,7 @@ std::string path_dirname(std::string_view path) {
 std::string path_extname(std::string_view path) {
   const std::string base = path_basename(path, std::nullopt);
   const std::size_t dot = base.rfind('.');
-  if (dot == std::string::npos || dot == 0) return "";
+  if (dot == std::string::npos || dot == 0 || base == "..") return "";
   return base.substr(dot);
 }
 

@@ -36,6 +36,17 @@ TEST(FacilityRegistry, implements_only_granted_commands) {
   }
 }
 
+TEST(FacilityRegistry, implements_every_granted_command_but_the_trays) {
+  const FacilityRegistry registry = testing::shell_registry();
+  for (std::string_view name : granted_commands()) {
+    const CommandName command = parse_command_name(name);
+    if (command.facility == "tray") continue;
+    const Facility* facility = registry.find(command.facility);
+    ASSERT_NE(facility, nullptr) << name;
+    EXPECT_TRUE(facility->implements(command.command)) << name << " is granted but not implemented";
+  }
+}
+
 TEST(CommandName, splits_facility_and_command_once) {
   struct Case {
     std::string_view name;

@@ -1,0 +1,375 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "shell/commands/facilities/facilities.h"
+#include "shell/commands/facilities/menu_accelerator.h"
+#include "shell/commands/facilities/path_text.h"
+#include "shell/commands/tests/fake_desktop.h"
+#include "shell/commands/tests/recorded_reply.h"
+#include "shell/config/configuration.h"
+
+namespace tindrel::commands {
+namespace {
+
+using tindrel::testing::Answer;
+using tindrel::testing::RecordedReply;
+
+std::string text(std::string_view value) { return nlohmann::json(value).dump(); }
+
+// The shell's facilities on a fake desktop, called as the dispatcher calls them.
+struct Shell {
+  testing::FakeDesktop desktop;
+  FacilityRegistry registry;
+
+  explicit Shell(bool developer_extras = false) {
+    registry = std::move(
+        shell_facilities(
+            {
+                .app = {"tindrel-desktop", "0.1.0", "invalid.tindrel-test.desktop", "app", "0.1.0"},
+                .open_url = [](const std::string&) -> Result<void> { return Done{}; },
+                .updater_section = compiled_configuration().updater_section,
+                .desktop = &desktop,
+                .resource_directory =
+                    [] { return Result<std::filesystem::path>("/opt/app/Resources"); },
+                .product_name = "Tindrel Test",
+                .developer_extras = developer_extras,
+            })
+            .value());
+  }
+
+  Answer call(std::string_view name, const nlohmann::json& args = nlohmann::json::object()) {
+    const std::string full(name);
+    const std::size_t bar = full.find('|');
+    const Facility* facility = registry.find(full.substr(7, bar - 7));
+    EXPECT_NE(facility, nullptr) << name;
+    auto reply = std::make_shared<RecordedReply>();
+    if (facility) facility->handle(full.substr(bar + 1), args, reply);
+    EXPECT_EQ(reply->answers(), 1) << name;
+    return reply->answer().value_or(Answer{false, "no answer"});
+  }
+
+  nlohmann::json value(std::string_view name,
+                       const nlohmann::json& args = nlohmann::json::object()) {
+    const Answer answer = call(name, args);
+    EXPECT_TRUE(answer.resolved) << name << " " << args.dump() << ": " << answer.json;
+    return nlohmann::json::parse(answer.json);
+  }
+
+  // What the page's callbacks were handed, in order.
+  std::vector<nlohmann::json> delivered() const {
+    std::vector<nlohmann::json> messages;
+    for (const std::string& script : desktop.scripts) {
+      const std::size_t start = script.find("receive(") + 8;
+      const std::string quoted = script.substr(start, script.rfind(')') - start);
+      messages.push_back(nlohmann::json::parse(nlohmann::json::parse(quoted).get<std::string>()));
+    }
+    return messages;
+  }
+};
+
+TEST(PathText, treats_paths_as_text_the_way_the_page_does) {
+  struct Case {
+    std::string path;
+    std::string normalized, basename, dirname, extname;
+  };
+  const Case cases[] = {
+      {"", ".", "", ".", ""},
+      {"/", "/", "", "/", ""},
+      {"a//b/./c/..", "a/b", "..", "a//b/./c", ""},
+      {"/a/../../b/", "/b/", "b", "/a/../..", ""},
+      {"../x/../../y", "../../y", "y", "../x/../..", ""},
+      {"/srv/site/index.html", "/srv/site/index.html", "index.html", "/srv/site", ".html"},
+      {"archive.tar.gz", "archive.tar.gz", "archive.tar.gz", ".", ".gz"},
+      {".profile", ".profile", ".profile", ".", ""},
+      {"dir/", "dir/", "dir", ".", ""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(normalize_path(c.path), c.normalized) << c.path;
+    EXPECT_EQ(path_basename(c.path, std::nullopt), c.basename) << c.path;
+    EXPECT_EQ(path_dirname(c.path), c.dirname) << c.path;
+    EXPECT_EQ(path_extname(c.path), c.extname) << c.path;
+  }
+  EXPECT_EQ(path_basename("/a/b.txt", ".txt"), "b");
+  EXPECT_EQ(path_basename("/a/.txt", ".txt"), ".txt");
+  EXPECT_EQ(join_paths({}), ".");
+  EXPECT_EQ(join_paths({"", "a", "", "/b", "../c"}), "a/c");
+  EXPECT_EQ(resolve_paths({"a", "/b", "c/", ".."}, "/cwd"), "/b");
+  EXPECT_EQ(resolve_paths({"x/y"}, "/cwd"), "/cwd/x/y");
+  EXPECT_EQ(resolve_paths({}, "/cwd"), "/cwd");
+}
+
+TEST(FacilityArguments, a_wrong_or_missing_argument_is_named_in_the_refusal) {
+  struct Case {
+    std::string command;
+    nlohmann::json args;
+    std::string refusal;
+  };
+  const std::vector<Case> cases = {
+      {"plugin:path|basename", nlohmann::json::array(),
+       "The arguments of plugin:path|basename must be an object."},
+      {"plugin:path|basename", {}, "Missing argument path of plugin:path|basename."},
+      {"plugin:path|basename",
+       {{"path", nullptr}},
+       "Missing argument path of plugin:path|basename."},
+      {"plugin:path|join",
+       {{"paths", "a"}},
+       "Invalid argument paths of plugin:path|join: expected a list of texts."},
+      {"plugin:path|join",
+       {{"paths", {"a", 1}}},
+       "Invalid argument paths of plugin:path|join: expected a list of texts."},
+      {"plugin:path|resolve_directory",
+       {{"directory", "audio"}},
+       "The music directory is not set on this desktop."},
+      {"plugin:path|resolve_directory",
+       {{"directory", "home"}, {"path", "/etc"}},
+       "Invalid argument path of plugin:path|resolve_directory: expected a path relative to the "
+       "directory."},
+      {"plugin:window|title",
+       {{"label", 3}},
+       "Invalid argument label of plugin:window|title: expected a text."},
+      {"plugin:window|title", {{"label", "other"}}, "There is no window labelled other."},
+      {"plugin:window|monitor_from_point",
+       {{"x", 1}},
+       "Missing argument y of plugin:window|monitor_from_point."},
+      {"plugin:window|monitor_from_point",
+       {{"x", 1.5}, {"y", 0}},
+       "Invalid argument x of plugin:window|monitor_from_point: expected a whole number from "
+       "-16777216 to 16777216."},
+      {"plugin:event|listen",
+       {{"event", "ok"}, {"handler", -1}},
+       "Invalid argument handler of plugin:event|listen: expected a whole number from 0 to "
+       "9007199254740991."},
+      {"plugin:event|emit_to",
+       {{"event", "ok"}, {"target", 7}},
+       "Invalid argument target of plugin:event|emit_to: expected a window label or an object "
+       "with a label."},
+      {"plugin:app|register_listener",
+       {{"event", "resumed"}, {"handler", 1}},
+       "Invalid argument event of plugin:app|register_listener: expected close-requested or "
+       "focus-changed."},
+      {"plugin:image|new",
+       {{"rgba", {0, 0, 0, 256}}, {"width", 1}, {"height", 1}},
+       "Invalid argument rgba of plugin:image|new: expected a list of at most 16777216 numbers 0 "
+       "to 255."},
+      {"plugin:image|new",
+       {{"rgba", {0, 0, 0, 0}}, {"width", 0}, {"height", 1}},
+       "Invalid argument width of plugin:image|new: expected a whole number from 1 to 16384."},
+      {"plugin:image|new",
+       {{"rgba", {}}, {"width", 16384}, {"height", 16384}},
+       "The image is larger than 4194304 pixels."},
+      {"plugin:image|from_bytes",
+       {{"bytes", {1, 2, 3}}},
+       "The bytes are no image this desktop can read: Unrecognized image file format"},
+      {"plugin:image|from_path",
+       {{"path", "icon.png"}},
+       "Invalid argument path of plugin:image|from_path: expected an absolute path."},
+      {"plugin:resources|close", {{"rid", 1}}, "Resource 1 does not exist or was closed."},
+      {"plugin:menu|new",
+       {{"kind", "Tray"}},
+       "Invalid argument kind of plugin:menu|new: expected Menu, Submenu, MenuItem, Check or "
+       "Separator."},
+      {"plugin:menu|new", {{"kind", "MenuItem"}}, "Missing argument text of plugin:menu|new."},
+      {"plugin:menu|new",
+       {{"kind", "MenuItem"}, {"text", "x"}, {"accelerator", "Ctrl+"}},
+       "The accelerator Ctrl+ is invalid: it names no key."},
+      {"plugin:opener|reveal_item_in_dir",
+       {{"path", "/nowhere/at/all"}},
+       "The path /nowhere/at/all does not exist."},
+      {"plugin:webview|toggle_devtools", {}, "The developer tools are not part of this build."},
+  };
+  for (const Case& c : cases) {
+    Shell shell;
+    EXPECT_EQ(shell.call(c.command, c.args), (Answer{false, text(c.refusal)}))
+        << c.command << " " << c.args.dump();
+  }
+}
+
+TEST(WindowFacility, answers_from_the_desktop_and_finds_monitors_by_point) {
+  Shell shell;
+  shell.desktop.facts.inner_position = {10, 20};
+  EXPECT_EQ(shell.value("plugin:window|inner_position"), (nlohmann::json{{"x", 10}, {"y", 20}}));
+  EXPECT_EQ(shell.value("plugin:window|current_monitor")["name"], "left");
+  EXPECT_EQ(shell.value("plugin:window|primary_monitor")["name"], "right");
+  EXPECT_EQ(shell.value("plugin:window|monitor_from_point", {{"x", 1280}, {"y", 1079}})["name"],
+            "right");
+  EXPECT_EQ(shell.value("plugin:window|monitor_from_point", {{"x", 1279}, {"y", 1023}})["name"],
+            "left");
+  EXPECT_EQ(shell.value("plugin:window|monitor_from_point", {{"x", 100}, {"y", 1024}}), nullptr);
+  shell.desktop.facts.monitor = -1;
+  EXPECT_EQ(shell.value("plugin:window|current_monitor"), nullptr);
+  EXPECT_EQ(shell.value("plugin:window|toggle_maximize"), nullptr);
+  EXPECT_EQ(shell.value("plugin:window|is_maximized"), true);
+  EXPECT_EQ(Shell(true).value("plugin:webview|toggle_devtools"), nullptr);
+}
+
+TEST(EventFacility, delivers_to_listeners_of_the_event_until_removed_or_the_page_goes) {
+  Shell shell;
+  const auto first = shell.value("plugin:event|listen", {{"event", "ping"}, {"handler", 7}});
+  const auto second = shell.value("plugin:event|listen", {{"event", "ping"}, {"handler", 8}});
+  shell.value("plugin:event|listen", {{"event", "pong"}, {"handler", 9}});
+  shell.value("plugin:event|emit", {{"event", "ping"}, {"payload", {1, 2}}});
+  shell.value("plugin:event|unlisten", {{"event", "ping"}, {"eventId", second}});
+  shell.value("plugin:event|unlisten", {{"event", "ping"}, {"eventId", second}});
+  shell.value("plugin:event|emit_to", {{"target", "elsewhere"}, {"event", "ping"}});
+  shell.value("plugin:event|emit_to", {{"target", {{"label", "main"}}}, {"event", "ping"}});
+  shell.desktop.observers.page_replaced("main");
+  shell.value("plugin:event|emit", {{"event", "pong"}});
+  const std::vector<nlohmann::json> expected{
+      {{"callback", 7}, {"payload", {{"event", "ping"}, {"id", first}, {"payload", {1, 2}}}}},
+      {{"callback", 8}, {"payload", {{"event", "ping"}, {"id", second}, {"payload", {1, 2}}}}},
+      {{"callback", 7}, {"payload", {{"event", "ping"}, {"id", first}, {"payload", nullptr}}}},
+  };
+  EXPECT_EQ(shell.delivered(), expected);
+  for (const std::string& script : shell.desktop.scripts) {
+    EXPECT_TRUE(script.starts_with(
+        "main: if (location.protocol + '//' + location.host === \"tindrel-desktop://localhost\")"))
+        << script;
+  }
+}
+
+TEST(AppFacility, tells_its_listeners_what_the_window_does) {
+  Shell shell;
+  shell.value("plugin:app|register_listener", {{"event", "focus-changed"}, {"handler", 1}});
+  const auto closing =
+      shell.value("plugin:app|register_listener", {{"event", "close-requested"}, {"handler", 2}});
+  shell.desktop.observers.window_event("main", platform::WindowEvent::blurred);
+  shell.desktop.observers.window_event("main", platform::WindowEvent::close_requested);
+  shell.value("plugin:app|remove_listener", {{"event", "close-requested"}, {"id", closing}});
+  shell.desktop.observers.window_event("main", platform::WindowEvent::close_requested);
+  const std::vector<nlohmann::json> expected{
+      {{"callback", 1}, {"payload", {{"label", "main"}, {"focused", false}}}},
+      {{"callback", 2}, {"payload", {{"label", "main"}}}},
+  };
+  EXPECT_EQ(shell.delivered(), expected);
+}
+
+TEST(ResourceHandles, closed_or_replaced_pages_handles_are_gone_and_ids_never_return) {
+  Shell shell;
+  const nlohmann::json pixels{{"rgba", {1, 2, 3, 4}}, {"width", 1}, {"height", 1}};
+  const auto first = shell.value("plugin:image|new", pixels);
+  EXPECT_EQ(shell.value("plugin:image|rgba", {{"rid", first}}), (nlohmann::json{1, 2, 3, 4}));
+  shell.value("plugin:resources|close", {{"rid", first}});
+  const std::string closed = text("Resource " + first.dump() + " does not exist or was closed.");
+  EXPECT_EQ(shell.call("plugin:image|size", {{"rid", first}}), (Answer{false, closed}));
+  EXPECT_EQ(shell.call("plugin:resources|close", {{"rid", first}}), (Answer{false, closed}));
+
+  const auto second = shell.value("plugin:image|new", pixels);
+  EXPECT_GT(second, first);
+  const auto item = shell.value("plugin:menu|new", {{"kind", "MenuItem"}, {"text", "x"}})["rid"];
+  EXPECT_EQ(shell.call("plugin:image|size", {{"rid", item}}),
+            (Answer{false, text("Resource " + item.dump() + " is no image.")}));
+  shell.desktop.observers.page_replaced("main");
+  EXPECT_FALSE(shell.call("plugin:image|size", {{"rid", second}}).resolved);
+  EXPECT_FALSE(shell.call("plugin:menu|text", {{"rid", item}}).resolved);
+
+  ResourceTable table;
+  for (std::size_t i = 0; i < ResourceTable::capacity; ++i) {
+    ASSERT_TRUE(table.add(std::make_shared<const platform::Image>()));
+  }
+  EXPECT_EQ(table.add(std::make_shared<const platform::Image>()).error().text,
+            "Too many resources are open (10000); close some with plugin:resources|close first.");
+  ASSERT_TRUE(table.close(1));
+  EXPECT_EQ(*table.add(std::make_shared<const platform::Image>()), 10001u);
+}
+
+TEST(MenuFacility, chosen_items_reach_the_page_that_made_them_and_the_bar_follows_changes) {
+  Shell shell;
+  auto make = [&](nlohmann::json args) { return shell.value("plugin:menu|new", args); };
+  const auto check = make({{"kind", "Check"}, {"id", "wrap"}, {"text", "Wrap"}, {"handler", 5}});
+  const auto item = make({{"kind", "MenuItem"}, {"text", "Open"}, {"accelerator", "CmdOrCtrl+O"}});
+  const auto submenu =
+      make({{"kind", "Submenu"}, {"text", "File"}, {"items", {check["rid"], item["rid"]}}});
+  const auto bar = make({{"kind", "Menu"}, {"items", {submenu["rid"]}}});
+  EXPECT_EQ(shell.call("plugin:menu|set_as_app_menu", {{"rid", submenu["rid"]}}),
+            (Answer{false, text("Only a Menu can be the menu bar.")}));
+  EXPECT_EQ(shell.call("plugin:menu|append", {{"rid", submenu["rid"]}, {"items", {bar["rid"]}}}),
+            (Answer{false, text("A menu cannot be an item of another menu.")}));
+  shell.value("plugin:menu|set_as_app_menu", {{"rid", bar["rid"]}});
+  ASSERT_EQ(shell.desktop.menu_bars.size(), 1u);
+  const platform::MenuEntry& file = shell.desktop.menu_bars[0].at(0);
+  EXPECT_EQ(file.text, "File");
+  ASSERT_EQ(file.children.size(), 2u);
+  EXPECT_EQ(file.children[0].kind, platform::MenuEntryKind::check);
+  EXPECT_TRUE(file.children[1].accelerator->primary);
+  EXPECT_EQ(file.children[1].accelerator->key, "O");
+
+  shell.value("plugin:menu|set_text", {{"rid", item["rid"]}, {"text", "Open…"}});
+  EXPECT_EQ(shell.desktop.menu_bars.back()[0].children[1].text, "Open…");
+
+  const std::uint64_t key = file.children[0].key;
+  shell.desktop.observers.menu_activated(key);
+  EXPECT_EQ(shell.value("plugin:menu|is_checked", {{"rid", check["rid"]}}), true);
+  EXPECT_TRUE(shell.desktop.menu_bars.back()[0].children[0].checked);
+  // The next page never made the item: its callback 5 is another function.
+  shell.desktop.observers.page_replaced("main");
+  shell.desktop.observers.menu_activated(key);
+  EXPECT_EQ(shell.delivered(),
+            (std::vector<nlohmann::json>{{{"callback", 5}, {"payload", "wrap"}}}));
+  EXPECT_EQ(shell.desktop.menu_bars.back()[0].children[0].checked, false);
+}
+
+TEST(MenuFacility, the_default_menu_is_the_standard_one_and_items_answer_for_their_kind) {
+  Shell shell;
+  const auto menu = shell.value("plugin:menu|create_default");
+  const auto submenus = shell.value("plugin:menu|items", {{"rid", menu["rid"]}});
+  ASSERT_EQ(submenus.size(), 6u);
+  const auto first = shell.value("plugin:menu|items", {{"rid", submenus[0]["rid"]}});
+  EXPECT_EQ(shell.value("plugin:menu|text", {{"rid", submenus[0]["rid"]}}), "Tindrel Test");
+  EXPECT_EQ(first.back()["id"], "quit");
+  EXPECT_EQ(shell.value("plugin:menu|get", {{"rid", menu["rid"]}, {"id", "copy"}})["kind"],
+            "Standard");
+  // Asking again names the same handles instead of opening more.
+  EXPECT_EQ(shell.value("plugin:menu|items", {{"rid", menu["rid"]}}), submenus);
+
+  const auto line = shell.value("plugin:menu|new", {{"kind", "Separator"}});
+  EXPECT_EQ(shell.call("plugin:menu|text", {{"rid", line["rid"]}}),
+            (Answer{false, text("A Separator has no text.")}));
+  EXPECT_EQ(shell.call("plugin:menu|set_checked", {{"rid", first[0]["rid"]}, {"checked", true}}),
+            (Answer{false, text("A Standard has no check mark.")}));
+  EXPECT_EQ(shell.call("plugin:menu|set_as_help_menu", {{"rid", menu["rid"]}}),
+            (Answer{false, text("Only a Submenu can take this role.")}));
+  EXPECT_EQ(shell.value("plugin:menu|set_as_help_menu", {{"rid", submenus[5]["rid"]}}), nullptr);
+  EXPECT_EQ(shell.value("plugin:menu|popup", {{"rid", menu["rid"]}, {"at", {{"x", 4}, {"y", 5}}}}),
+            nullptr);
+  EXPECT_EQ(shell.desktop.popups.size(), 1u);
+}
+
+TEST(MenuAccelerator, reads_modifiers_and_one_key) {
+  struct Case {
+    std::string_view text;
+    bool primary, shift, alt, super;
+    std::string key;
+  };
+  const Case cases[] = {
+      {"CmdOrCtrl+Shift+K", true, true, false, false, "K"},
+      {"alt+F12", false, false, true, false, "F12"},
+      {"Super+Enter", false, false, false, true, "Enter"},
+      {"Ctrl++", true, false, false, false, "+"},
+      {"Ctrl+Plus", true, false, false, false, "+"},
+      {",", false, false, false, false, ","},
+  };
+  for (const Case& c : cases) {
+    Result<platform::MenuAccelerator> parsed = parse_accelerator(c.text);
+    ASSERT_TRUE(parsed) << c.text << ": " << parsed.error().text;
+    EXPECT_EQ(std::tuple(parsed->primary, parsed->shift, parsed->alt, parsed->super, parsed->key),
+              std::tuple(c.primary, c.shift, c.alt, c.super, c.key))
+        << c.text;
+  }
+  for (std::string_view wrong : {"", "Ctrl+", "Hyper+K", "Ctrl+F25", "Ctrl+Banana"}) {
+    EXPECT_FALSE(parse_accelerator(wrong)) << wrong;
+  }
+}
+
+TEST(OpenerFacility, reveals_an_existing_path_through_the_desktop) {
+  Shell shell;
+  const std::filesystem::path file = std::filesystem::temp_directory_path() / "reveal-test.txt";
+  std::ofstream(file) << "x";
+  EXPECT_EQ(shell.value("plugin:opener|reveal_item_in_dir", {{"path", file.string()}}), nullptr);
+  std::filesystem::remove(file);
+  EXPECT_EQ(shell.desktop.revealed, std::vector<std::string>{file.string()});
+}
+
+}  // namespace
+}  // namespace tindrel::commands
