@@ -102,8 +102,8 @@ std::string page_push_script(std::string_view own_origin, std::string_view json_
   const std::string origin = nlohmann::json(std::string(own_origin)).dump();
   const std::string message = nlohmann::json(std::string(json_message))
                                   .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-  return "if (location.protocol + '//' + location.host === " + origin + ") window.__TINDREL_BRIDGE__.receive(" + message +
-         ");";
+  return "if (location.protocol + '//' + location.host === " + origin +
+         ") window.__TINDREL_BRIDGE__.receive(" + message + ");";
 }
 
 }  // namespace tindrel::commands
