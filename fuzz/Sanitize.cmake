@@ -16,11 +16,14 @@ set(CMAKE_BUILD_TYPE Debug)
 add_compile_options(-O1)
 
 # Undefined behaviour stops the process like a memory error does, so a test
-# cannot pass over it. The check of indirect calls' function types is left out:
-# clang 14 cannot place its prologue data for coroutines under -ffunction-sections
-# ("Cannot represent a difference across sections").
-set(_tindrel_sanitizers -fsanitize=address,undefined -fno-sanitize=function -fno-sanitize-recover=all
-  -fno-omit-frame-pointer)
+# cannot pass over it. Two checks are left out:
+# - function (indirect calls' types): clang 14 cannot place its prologue data for
+#   coroutines under -ffunction-sections ("Cannot represent a difference across sections");
+# - vptr (dynamic types): gmodule links with --export-dynamic, so JavaScriptCore,
+#   built without RTTI, calls our instrumented copies of libstdc++'s inline
+#   functions on its own objects, and every such call reads as an "invalid vptr".
+set(_tindrel_sanitizers -fsanitize=address,undefined -fno-sanitize=function,vptr
+  -fno-sanitize-recover=all -fno-omit-frame-pointer)
 add_compile_options(${_tindrel_sanitizers})
 add_link_options(${_tindrel_sanitizers})
 if(TINDREL_FUZZ)
