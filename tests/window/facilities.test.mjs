@@ -241,6 +241,8 @@ windowTest("images from files, bytes and pixels give the pixels the files hold",
   const jpeg = join(context.directory, "photo.jpg");
   await run("convert", ["-size", "2x2", "-depth", "8", `rgba:${raw}`, `png32:${png}`]);
   await run("convert", ["-size", "40x30", "gradient:red-blue", jpeg]);
+  const huge = join(context.directory, "huge.png");
+  await run("convert", ["-size", "1025x1024", "xc:white", huge]);
   const [jpegWidth, jpegHeight] = (await run("identify", ["-format", "%w %h", jpeg])).stdout.split(" ").map(Number);
   const { value, refusal } = await openFacilitiesPage(context);
 
@@ -257,6 +259,7 @@ windowTest("images from files, bytes and pixels give the pixels the files hold",
 
   assert.match(await refusal("plugin:image|from_bytes", { bytes: [137, 80, 78, 71, 1, 2, 3] }), /^The bytes are no image this desktop can read: /);
   assert.match(await refusal("plugin:image|from_path", { path: join(context.directory, "none.png") }), /^Could not read .*none\.png: /);
+  assert.equal(await refusal("plugin:image|from_path", { path: huge }), "The image is larger than 1048576 pixels.");
   assert.equal(await refusal("plugin:image|new", { rgba: pixels, width: 2, height: 3 }),
     "Invalid argument rgba of plugin:image|new: expected width × height × 4 = 24 bytes.");
   assert.equal(await value("plugin:resources|close", { rid: made }), null);

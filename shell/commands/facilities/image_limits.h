@@ -7,7 +7,7 @@ namespace tindrel::commands {
 
 // An image's pixels travel to the page as a JSON list: these bound the work
 // one command does on the main thread.
-inline constexpr std::size_t largest_image_pixels = 2048 * 2048;
+inline constexpr std::size_t largest_image_pixels = 1024 * 1024;
 inline constexpr std::int64_t largest_image_side = 16384;
 inline constexpr std::size_t largest_image_file = 16 * 1024 * 1024;
 

@@ -151,14 +151,14 @@ TEST(FacilityArguments, a_wrong_or_missing_argument_is_named_in_the_refusal) {
        "focus-changed."},
       {"plugin:image|new",
        {{"rgba", {0, 0, 0, 256}}, {"width", 1}, {"height", 1}},
-       "Invalid argument rgba of plugin:image|new: expected a list of at most 16777216 numbers 0 "
+       "Invalid argument rgba of plugin:image|new: expected a list of at most 4194304 numbers 0 "
        "to 255."},
       {"plugin:image|new",
        {{"rgba", {0, 0, 0, 0}}, {"width", 0}, {"height", 1}},
        "Invalid argument width of plugin:image|new: expected a whole number from 1 to 16384."},
       {"plugin:image|new",
        {{"rgba", {}}, {"width", 16384}, {"height", 16384}},
-       "The image is larger than 4194304 pixels."},
+       "The image is larger than 1048576 pixels."},
       {"plugin:image|from_bytes",
        {{"bytes", {1, 2, 3}}},
        "The bytes are no image this desktop can read: Unrecognized image file format"},
