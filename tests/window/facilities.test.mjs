@@ -4,7 +4,9 @@ import assert from "node:assert/strict";
 import { execFile } from "node:child_process";
 import { promisify } from "node:util";
 import { mkdirSync, readFileSync, writeFileSync, appendFileSync } from "node:fs";
-import { join } from "node:path";
+import { join, dirname } from "node:path";
+import { tmpdir } from "node:os";
+import { fileURLToPath } from "node:url";
 import { execFileSync } from "node:child_process";
 import { windowTest, origin } from "./harness/context.mjs";
 import { openAutomationSession } from "./harness/app.mjs";
@@ -13,6 +15,7 @@ import { startLoopbackServer } from "./harness/servers.mjs";
 import { waitFor } from "./harness/wait.mjs";
 
 const run = promisify(execFile);
+const here = dirname(fileURLToPath(import.meta.url));
 
 // Keys pressed one after another with the window focused.
 const pressKeys = (env, id, ...keys) => run("xdotool", ["windowfocus", "--sync", id, "key", ...keys], { env });
@@ -303,4 +306,23 @@ windowTest("directories resolve to the desktop's own, and a revealed file opens 
   assert.equal(await refusal("plugin:opener|reveal_item_in_dir", { path: join(folder, "gone.txt") }), `The path ${join(folder, "gone.txt")} does not exist.`);
   assert.equal(await refusal("plugin:opener|reveal_item_in_dir", { path: "relative.txt" }),
     "Invalid argument path of plugin:opener|reveal_item_in_dir: expected an absolute path.");
+});
+
+windowTest("a revealed file is shown selected by the desktop's file manager over the session bus", async (context) => {
+  const fileManager = join(context.directory, "file-manager");
+  await run("sh", ["-c", `cc -o '${fileManager}' '${join(here, "harness/file_manager.c")}' $(pkg-config --cflags --libs gio-2.0)`]);
+  const shown = join(context.directory, "shown-items.txt");
+  // The session bus starts the file manager when the app first calls it.
+  const services = join(context.home.env.XDG_DATA_HOME, "dbus-1/services");
+  mkdirSync(services, { recursive: true });
+  writeFileSync(
+    join(services, "org.freedesktop.FileManager1.service"),
+    `[D-BUS Service]\nName=org.freedesktop.FileManager1\nExec=${fileManager} ${shown}\n`,
+  );
+  const file = join(context.directory, "shown file.txt");
+  writeFileSync(file, "x");
+  const { value } = await openFacilitiesPage(context);
+  assert.equal(await value("plugin:opener|reveal_item_in_dir", { path: file }), null);
+  assert.deepEqual(readFileSync(shown, "utf8").split("\n").filter(Boolean), [`file://${encodeURI(file)}`]);
+  assert.deepEqual(context.home.openedUrls(), [], "the folder was opened as well");
 });
