@@ -12,6 +12,7 @@ import { windowTest, origin } from "./harness/context.mjs";
 import { openAutomationSession } from "./harness/app.mjs";
 import { findWindow } from "./harness/display.mjs";
 import { startLoopbackServer } from "./harness/servers.mjs";
+import { startProcess } from "./harness/processes.mjs";
 import { waitFor } from "./harness/wait.mjs";
 
 const run = promisify(execFile);
@@ -155,6 +156,30 @@ windowTest("events reach the page's listeners until removed, and no page after a
     "Invalid argument event of plugin:event|listen: expected a name of 1 to 256 letters, digits, -, /, : or _.",
   );
   assert.equal(await refusal("plugin:event|emit", {}), "Missing argument event of plugin:event|emit.");
+});
+
+windowTest("the application tells its listener when the window loses and regains the focus", async (context) => {
+  const { session, value, received, window } = await openFacilitiesPage(context);
+  const handler = await session.execute("return window.facilities.recorder('app')");
+  const id = await value("plugin:app|register_listener", { event: "focus-changed", handler });
+  // Another application's window to take the focus.
+  const other = startProcess(context, "other-window", "xmessage", ["-name", "other", "-title", "Other", "other"], { env: context.env });
+  const otherWindow = await findWindow(context.env, "Other");
+  assert.equal(other.exit, undefined);
+  await run("xdotool", ["windowfocus", otherWindow], { env: context.env });
+  await waitFor("the window to lose the focus", async () => (await value("plugin:window|is_focused")) === false);
+  await run("xdotool", ["windowfocus", "--sync", window], { env: context.env });
+  await waitFor("the focus back", async () => (await received()).length === 2);
+  assert.deepEqual(await received(), [
+    { tag: "app", payload: { label: "main", focused: false } },
+    { tag: "app", payload: { label: "main", focused: true } },
+  ]);
+  assert.equal(await value("plugin:app|remove_listener", { event: "focus-changed", id }), null);
+  await run("xdotool", ["windowfocus", otherWindow], { env: context.env });
+  await waitFor("the window to lose the focus again", async () => (await value("plugin:window|is_focused")) === false);
+  // Calls and deliveries keep their order: a delivery would be in before this answer.
+  await value("plugin:app|version");
+  assert.equal((await received()).length, 2);
 });
 
 windowTest("a foreign page is refused every command, even with the bridge's channel in hand", async (context) => {
