@@ -135,7 +135,8 @@ Result<void> build(RunningShell& running, const std::vector<std::string>& argume
         return commands::handle_application_command(application, name, reply);
       };
   running.shell->set_web_content(web_content(running));
-  return Done{};
+  // Last, so that a broken configuration is told even where there is no display.
+  return running.shell->connect_display();
 }
 
 Result<void> create_configured_windows(RunningShell& running, platform::Automation automation) {

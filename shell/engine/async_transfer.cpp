@@ -49,7 +49,7 @@ class Transfer : public std::enable_shared_from_this<Transfer> {
     curl_easy_setopt(easy_, CURLOPT_CONNECTTIMEOUT_MS, limit);
 
     finished_.expires_after(bound + kSafetyMargin);
-    if (curl_multi_add_handle(multi_, easy_) == CURLM_OK) {
+    if (curl_multi_add_handle(multi_, easy_) == CURLM_OK && !done_) {
       std::error_code cancelled;
       co_await finished_.async_wait(asio::redirect_error(asio::use_awaitable, cancelled));
     }

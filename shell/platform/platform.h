@@ -107,6 +107,10 @@ class Shell {
   // window made from these options.
   virtual void allow_automation(const WindowOptions& options) = 0;
 
+  // Opens the desktop's display: "no display to show the window on: …" when
+  // there is none to open.
+  virtual Result<void> connect_display() = 0;
+
   virtual Result<void> create_window(const WindowOptions& options) = 0;
 
   // Runs the loop on the calling (main) thread; on_ready runs once when the

@@ -91,6 +91,13 @@ class ShellGtk final : public Shell {
     if (automation_ == Automation::on) automation_window_ = options;
   }
 
+  // Left to the application's start-up, GTK would find no display, print a
+  // warning with an empty display name and end the process with status 1.
+  Result<void> connect_display() override {
+    if (!gtk_init_check(nullptr, nullptr)) return no_display();
+    return Done{};
+  }
+
   Result<void> create_window(const WindowOptions& options) override {
     WebKitWebContext* context = web_context();
     if (!context) return fail("The web view's content is not set up.");
@@ -186,9 +193,6 @@ class ShellGtk final : public Shell {
 }  // namespace gtk
 
 Result<std::unique_ptr<Shell>> create_shell(const ShellOptions& options) {
-  // Left to the application's start-up, GTK would find no display, print a
-  // warning with an empty display name and end the process with status 1.
-  if (!gtk_init_check(nullptr, nullptr)) return gtk::no_display();
   return std::unique_ptr<Shell>(std::make_unique<gtk::ShellGtk>(options));
 }
 
