@@ -1,5 +1,5 @@
 // The window's start-up with the update check running (its server on 127.0.0.1 answering 204)
-// against the same app with the check's body taken out, alternating, warm cache, with one running
+// against the same app with the check's body taken out, alternating (each first every other round), warm cache, with one running
 // engine both reach. Times from exec (../common/starts.mjs).
 //   TINDREL_APP        the release bundle whose resources the two apps borrow (default build/Tindrel Test.app)
 //   TINDREL_BUILD_DIR  the build with bench/update's apps (default build)
@@ -75,13 +75,18 @@ benchmark(
     for (const key of ["check", "off"]) await startOnce(key, `fill-${key}`);
     const results = { check: [], off: [] };
     for (let round = 1; round <= rounds; round++) {
-      for (const key of ["check", "off"]) results[key].push(await startOnce(key, `${key}-${round}`));
+      // Each goes first every other round, so that neither gains from the order.
+      const order = round % 2 ? ["check", "off"] : ["off", "check"];
+      for (const key of order) results[key].push(await startOnce(key, `${key}-${round}`));
     }
     const asked = readFileSync(requests, "utf8").trim().split("\n").length;
     const median = (key, pick) => distribution(results[key].map(pick)).median;
     console.log(`start-up, ${rounds} rounds of each app, alternating; medians, ms from exec (manifest requests answered 204: ${asked}):`);
     for (const key of ["check", "off"]) {
       console.log(`  ${key === "check" ? "update check on " : "update check off"}  first paint ${median(key, (t) => t.firstPaint).toFixed(0)}, settled layout with the engine connected ${median(key, (t) => t.ready).toFixed(0)}`);
+    }
+    for (const key of ["check", "off"]) {
+      console.log(`  ${key.padEnd(5)} first paint per round: ${results[key].map((t) => t.firstPaint.toFixed(0)).join(" ")}`);
     }
     for (const [label, pick] of [["first paint", (t) => t.firstPaint], ["settled layout", (t) => t.ready]]) {
       const ratio = median("check", pick) / median("off", pick);

@@ -110,7 +110,9 @@ void check_for_update(const AppHandle& app) {
     std::fflush(stderr);
     return;
   }
-  if (*updated) app.restart();
+  // From the main thread: a process started here would inherit this thread's
+  // lowered priority, and could not raise it again.
+  if (*updated) app.run_on_main_thread(app.restart);
 }
 
 }  // namespace tindrel::update

@@ -39,7 +39,8 @@ Result<bool> update_bundle(const Updater& updater, const InstallSteps& steps);
 std::string failure_line(std::string_view text);
 
 // The task's whole run; a failure is the one line on standard error and the
-// app goes on as it is. Blocks its thread for as long as it takes.
+// app goes on as it is. Blocks its thread for as long as it takes; a restart
+// is handed to the main thread.
 void check_for_update(const AppHandle& app);
 
 }  // namespace tindrel::update

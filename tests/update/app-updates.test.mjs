@@ -94,6 +94,9 @@ for (const form of [{ flat: false, legacy: false }, { flat: true, legacy: true }
     assert.deepEqual(readFileSync(w.executable), readFileSync(build.appB));
     const b = await waitFor("B to run", () => runningAs(context, w.executable, args));
     assert.ok(readlinkSync(`/proc/${b}/exe`).startsWith(w.installed), readlinkSync(`/proc/${b}/exe`));
+    // The update ran at a lowered priority; B does not inherit it.
+    const nice = Number(readFileSync(`/proc/${b}/stat`, "utf8").split(") ")[1].split(" ")[16]);
+    assert.equal(nice, Number(readFileSync("/proc/self/stat", "utf8").split(") ")[1].split(" ")[16]));
     await findWindow(context.env, "Tindrel Test", { timeout: 20000 });
     // B checks too: the same version on offer is no update and no line.
     await waitFor("B's own check", () => w.requests().filter((r) => r.path === "/desktop/latest.json").length === 2);
