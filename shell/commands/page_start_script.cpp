@@ -55,14 +55,24 @@ std::string page_start_script(std::string_view bridge_key) {
     } catch {
       return;
     }
-    const handler = message !== null && typeof message === 'object' && callbacks.get(message.callback);
-    if (!handler) return;
-    try {
-      handler(message.payload);
-    } catch (error) {
-      setTimeout(() => {
-        throw error;
-      });
+    if (message === null || typeof message !== 'object') return;
+    // An event comes once for all its listeners; each gets {event, id, payload}.
+    const calls = Array.isArray(message.listeners)
+      ? message.listeners.map(([handler, id]) => [
+          handler,
+          { event: message.event, id, payload: message.payload },
+        ])
+      : [[message.callback, message.payload]];
+    for (const [handler, payload] of calls) {
+      const call = callbacks.get(handler);
+      if (!call) continue;
+      try {
+        call(payload);
+      } catch (error) {
+        setTimeout(() => {
+          throw error;
+        });
+      }
     }
   }
 

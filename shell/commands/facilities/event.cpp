@@ -37,12 +37,8 @@ Result<std::string> target_label(const Arguments& arguments) {
   return arguments.invalid("target", "a window label or an object with a label");
 }
 
-// Every listener of the event gets {event, id, payload}.
 void deliver(const FacilityState& state, const std::string& event, const nlohmann::json& payload) {
-  for (const Listener& listener : state.events.of(event)) {
-    state.call_page(listener.handler,
-                    {{"event", event}, {"id", listener.id}, {"payload", payload}});
-  }
+  state.deliver_event(event, state.events.of(event), payload);
 }
 
 nlohmann::json payload_of(const Arguments& arguments) {

@@ -62,13 +62,28 @@ std::vector<Listener> Listeners::of(std::string_view event) const {
   return found;
 }
 
-void FacilityState::call_page(std::int64_t handler, const nlohmann::json& payload) const {
+namespace {
+
+void send_to_page(platform::Desktop* desktop, const nlohmann::json& message) {
   if (!desktop) return;
-  const nlohmann::json message{{"callback", handler}, {"payload", payload}};
   desktop->run_in_page(
       main_window_label,
       page_push_script(own_origin,
                        message.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)));
+}
+
+}  // namespace
+
+void FacilityState::call_page(std::int64_t handler, const nlohmann::json& payload) const {
+  send_to_page(desktop, {{"callback", handler}, {"payload", payload}});
+}
+
+void FacilityState::deliver_event(const std::string& event, const std::vector<Listener>& listeners,
+                                  const nlohmann::json& payload) const {
+  if (listeners.empty()) return;
+  nlohmann::json handlers = nlohmann::json::array();
+  for (const Listener& listener : listeners) handlers.push_back({listener.handler, listener.id});
+  send_to_page(desktop, {{"event", event}, {"payload", payload}, {"listeners", handlers}});
 }
 
 void FacilityState::page_replaced() {

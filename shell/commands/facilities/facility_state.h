@@ -88,6 +88,9 @@ struct FacilityState {
   // Calls the page's callback `handler` with the payload, in our own pages
   // of window "main" only.
   void call_page(std::int64_t handler, const nlohmann::json& payload) const;
+  // Once for all the listeners of the event, each getting {event, id, payload}.
+  void deliver_event(const std::string& event, const std::vector<Listener>& listeners,
+                     const nlohmann::json& payload) const;
   void page_replaced();
 };
 

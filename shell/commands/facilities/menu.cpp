@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <functional>
+#include <set>
 
 #include "shell/commands/facilities/command_table.h"
 #include "shell/commands/facilities/facilities.h"
@@ -57,11 +58,19 @@ Result<Node> container_argument(const FacilityState& state, const Arguments& arg
   return node;
 }
 
-bool contains(const MenuNode& menu, const MenuNode* wanted) {
+// An item may sit in several menus: walk each menu once, or a lattice of
+// shared submenus would take exponential time.
+bool contains(const MenuNode& menu, const MenuNode* wanted, std::set<const MenuNode*>& seen) {
+  if (!seen.insert(&menu).second) return false;
   for (const Node& item : menu.items) {
-    if (item.get() == wanted || contains(*item, wanted)) return true;
+    if (item.get() == wanted || contains(*item, wanted, seen)) return true;
   }
   return false;
+}
+
+bool contains(const MenuNode& menu, const MenuNode* wanted) {
+  std::set<const MenuNode*> seen;
+  return contains(menu, wanted, seen);
 }
 
 // The rid the page knows the node by, a new one if it has none open.
@@ -76,7 +85,12 @@ Result<nlohmann::json> describe(FacilityState& state, const Node& node) {
   return nlohmann::json{{"rid", *rid}, {"id", node->id}, {"kind", kind_name(node->kind)}};
 }
 
-platform::MenuEntry entry_of(const MenuNode& node) {
+// What the desktop is given is bounded: shared submenus are drawn once per
+// place, so a lattice of them would grow without end.
+constexpr int deepest_menu = 16;
+constexpr int most_entries = 10000;
+
+platform::MenuEntry entry_of(const MenuNode& node, int depth, int& budget) {
   platform::MenuEntry entry;
   switch (node.kind) {
     case MenuKind::menu:
@@ -103,8 +117,17 @@ platform::MenuEntry entry_of(const MenuNode& node) {
   entry.accelerator = node.accelerator;
   entry.icon = node.icon;
   entry.standard_action = node.standard_action;
-  for (const Node& item : node.items) entry.children.push_back(entry_of(*item));
+  if (depth >= deepest_menu) return entry;
+  for (const Node& item : node.items) {
+    if (--budget < 0) break;
+    entry.children.push_back(entry_of(*item, depth + 1, budget));
+  }
   return entry;
+}
+
+platform::MenuEntry entry_of(const MenuNode& node) {
+  int budget = most_entries;
+  return entry_of(node, 0, budget);
 }
 
 Result<void> show_menu_bar(const FacilityState& state) {
@@ -119,6 +142,9 @@ Node make_node(FacilityState& state, MenuKind kind, std::string id) {
   node->key = state.next_menu_key++;
   node->id = id.empty() ? "item-" + std::to_string(node->key) : std::move(id);
   node->page = state.page;
+  if (state.menu_nodes.size() >= 2 * ResourceTable::capacity) {
+    std::erase_if(state.menu_nodes, [](const auto& entry) { return entry.second.expired(); });
+  }
   state.menu_nodes[node->key] = node;
   return node;
 }
@@ -313,12 +339,13 @@ Failure cannot(const MenuNode& node, std::string_view what) {
   return fail("A " + std::string(kind_name(node.kind)) + " has no " + std::string(what) + ".");
 }
 
-Result<nlohmann::json> find_item(FacilityState& state, const MenuNode& menu,
-                                 const std::string& id) {
+Result<nlohmann::json> find_item(FacilityState& state, const MenuNode& menu, const std::string& id,
+                                 std::set<const MenuNode*>& seen) {
+  if (!seen.insert(&menu).second) return nlohmann::json(nullptr);
   for (const Node& item : menu.items) {
     if (item->id == id) return describe(state, item);
     if (holds_items(*item)) {
-      Result<nlohmann::json> found = find_item(state, *item, id);
+      Result<nlohmann::json> found = find_item(state, *item, id, seen);
       if (!found || !found->is_null()) return found;
     }
   }
@@ -444,7 +471,8 @@ Facility menu_facility(std::shared_ptr<FacilityState> state, std::string product
                          if (!menu) return menu.error();
                          Result<std::string> id = arguments.text("id");
                          if (!id) return id.error();
-                         return find_item(*state, **menu, *id);
+                         std::set<const MenuNode*> seen;
+                         return find_item(*state, **menu, *id, seen);
                        }},
           CommandEntry{"popup", [state](Args arguments) { return popup(*state, arguments); }},
           on_node(state, "text",

@@ -217,9 +217,8 @@ TEST(EventFacility, delivers_to_listeners_of_the_event_until_removed_or_the_page
   shell.desktop.observers.page_replaced("main");
   shell.value("plugin:event|emit", {{"event", "pong"}});
   const std::vector<nlohmann::json> expected{
-      {{"callback", 7}, {"payload", {{"event", "ping"}, {"id", first}, {"payload", {1, 2}}}}},
-      {{"callback", 8}, {"payload", {{"event", "ping"}, {"id", second}, {"payload", {1, 2}}}}},
-      {{"callback", 7}, {"payload", {{"event", "ping"}, {"id", first}, {"payload", nullptr}}}},
+      {{"event", "ping"}, {"payload", {1, 2}}, {"listeners", {{7, first}, {8, second}}}},
+      {{"event", "ping"}, {"payload", nullptr}, {"listeners", {{7, first}}}},
   };
   EXPECT_EQ(shell.delivered(), expected);
   for (const std::string& script : shell.desktop.scripts) {
@@ -334,6 +333,29 @@ TEST(MenuFacility, the_default_menu_is_the_standard_one_and_items_answer_for_the
   EXPECT_EQ(shell.value("plugin:menu|popup", {{"rid", menu["rid"]}, {"at", {{"x", 4}, {"y", 5}}}}),
             nullptr);
   EXPECT_EQ(shell.desktop.popups.size(), 1u);
+}
+
+int entries_in(const std::vector<platform::MenuEntry>& entries) {
+  int count = 0;
+  for (const platform::MenuEntry& entry : entries) count += 1 + entries_in(entry.children);
+  return count;
+}
+
+TEST(MenuFacility, submenus_shared_many_times_over_stay_cheap_to_search_and_show) {
+  Shell shell;
+  // Each level holds the one below twice: 2^40 places for the bottom item.
+  auto level = shell.value("plugin:menu|new", {{"kind", "MenuItem"}, {"text", "bottom"}});
+  for (int i = 0; i < 40; ++i) {
+    level = shell.value(
+        "plugin:menu|new",
+        {{"kind", "Submenu"}, {"text", "level"}, {"items", {level["rid"], level["rid"]}}});
+  }
+  const auto bar = shell.value("plugin:menu|new", {{"kind", "Menu"}, {"items", {level["rid"]}}});
+  EXPECT_EQ(shell.value("plugin:menu|get", {{"rid", bar["rid"]}, {"id", "nowhere"}}), nullptr);
+  EXPECT_EQ(shell.call("plugin:menu|append", {{"rid", level["rid"]}, {"items", {level["rid"]}}}),
+            (Answer{false, text("A submenu cannot hold itself.")}));
+  shell.value("plugin:menu|set_as_app_menu", {{"rid", bar["rid"]}});
+  EXPECT_LE(entries_in(shell.desktop.menu_bars.back()), 10001);
 }
 
 TEST(MenuAccelerator, reads_modifiers_and_one_key) {
