@@ -9,6 +9,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!connection) {
     fuzz::require(connection.error().text.starts_with("Tindrel Engine discovery is invalid: "),
                   "every refusal names the discovery file");
+    return 0;
   }
+  // The address rule itself has a target of its own, loopback_address.
+  Result<engine::EngineConnection> kept = engine::require_loopback(*connection);
+  if (!kept) fuzz::require(kept.error().text.ends_with(" is not on this machine's loopback"),
+                           "an address refusal says why");
   return 0;
 }
