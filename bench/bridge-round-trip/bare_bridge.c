@@ -20,9 +20,11 @@ static const char bridge_script[] =
     "  const stringify = JSON.stringify;"
     "  const hasOwn = Object.prototype.hasOwnProperty;"
     "  function invoke(name, args = {}) {"
-    "    const message = '{\"name\":' + stringify(name) + ',\"args\":' + stringify(args) + ',\"key\":\"0123456789abcdef0123456789abcdef\"}';"
+    "    const message = '{\"name\":' + stringify(name) + ',\"args\":' + stringify(args) + "
+    "',\"key\":\"0123456789abcdef0123456789abcdef\"}';"
     "    return post(message).then((reply) => {"
-    "      if (reply !== null && typeof reply === 'object' && hasOwn.call(reply, 'ok')) return reply.ok;"
+    "      if (reply !== null && typeof reply === 'object' && hasOwn.call(reply, 'ok')) return "
+    "reply.ok;"
     "      throw reply !== null && typeof reply === 'object' ? reply.err : reply;"
     "    });"
     "  }"
@@ -40,7 +42,7 @@ static gboolean on_message(WebKitUserContentManager* manager, JSCValue* message,
 static void on_batch_done(GObject* source, GAsyncResult* result, gpointer unused) {
   GError* error = NULL;
   JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source),
-                                                                         result, &error);
+                                                                          result, &error);
   if (!value) {
     fprintf(stderr, "batch failed: %s\n", error->message);
     exit(1);
@@ -63,9 +65,9 @@ static gboolean on_input(GIOChannel* channel, GIOCondition condition, gpointer u
   GVariantDict arguments;
   g_variant_dict_init(&arguments, NULL);
   g_variant_dict_insert(&arguments, "count", "i", (gint32)count);
-  webkit_web_view_call_async_javascript_function(
-      view, getenv("BENCH_BATCH"), -1, g_variant_dict_end(&arguments), NULL, NULL, NULL,
-      on_batch_done, NULL);
+  webkit_web_view_call_async_javascript_function(view, getenv("BENCH_BATCH"), -1,
+                                                 g_variant_dict_end(&arguments), NULL, NULL, NULL,
+                                                 on_batch_done, NULL);
   return G_SOURCE_CONTINUE;
 }
 

@@ -317,6 +317,10 @@ class DesktopGtk final : public Desktop {
 
   static void on_window_destroyed(GtkWidget*, gpointer data) {
     auto& self = static_cast<DesktopGtk&>(desktop());
+    // The view goes after the window's destroy: nothing of it may reach the record.
+    auto* record = static_cast<WindowRecord*>(data);
+    g_signal_handlers_disconnect_by_data(record->view, record);
+    g_signal_handlers_disconnect_by_data(record->window, record);
     std::erase_if(self.records_, [data](const auto& record) { return record.get() == data; });
   }
 

@@ -7,7 +7,8 @@
 
 static const char introspection[] =
     "<node><interface name='org.freedesktop.FileManager1'>"
-    "<method name='ShowItems'><arg type='as' direction='in'/><arg type='s' direction='in'/></method>"
+    "<method name='ShowItems'><arg type='as' direction='in'/><arg type='s' "
+    "direction='in'/></method>"
     "</interface></node>";
 
 static const char* record_file;
@@ -19,11 +20,12 @@ static gboolean quit_when_idle(gpointer unused) {
   return G_SOURCE_REMOVE;
 }
 
-static void on_call(GDBusConnection* bus, const char* sender, const char* path, const char* interface,
-                    const char* method, GVariant* parameters, GDBusMethodInvocation* invocation,
-                    gpointer unused) {
+static void on_call(GDBusConnection* bus, const char* sender, const char* path,
+                    const char* interface, const char* method, GVariant* parameters,
+                    GDBusMethodInvocation* invocation, gpointer unused) {
   if (g_strcmp0(method, "ShowItems") != 0) {
-    g_dbus_method_invocation_return_dbus_error(invocation, "org.freedesktop.DBus.Error.UnknownMethod", method);
+    g_dbus_method_invocation_return_dbus_error(invocation,
+                                               "org.freedesktop.DBus.Error.UnknownMethod", method);
     return;
   }
   GVariantIter* uris;
