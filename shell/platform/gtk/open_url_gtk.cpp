@@ -1,5 +1,8 @@
 #include <gio/gio.h>
 
+#include <system_error>
+#include <thread>
+
 #include "shell/platform/gtk/gobject_ptr.h"
 #include "shell/platform/platform.h"
 
@@ -10,18 +13,15 @@ Failure no_default_application(const char* reason) {
   return fail(std::string("Could not open the address with the default application: ") + reason);
 }
 
-// Nothing waits for the outcome: once handed over, the launch is the desktop's.
-void on_launched(GObject*, GAsyncResult* result, gpointer) {
-  GError* error = nullptr;
-  if (!g_app_info_launch_default_for_uri_finish(result, &error)) g_clear_error(&error);
-}
-
 }  // namespace
 
 Result<void> open_url(const std::string& url) {
-  // A handler may be slow to start (a D-Bus activated one waits for its
-  // service), so the window's thread only finds one and hands the launch
-  // over. Finding it reads the desktop's handler lists and never blocks.
+  // Launching may wait on the desktop: GIO looks for a session bus first,
+  // and without one starts dbus-launch and waits for it, even in its
+  // asynchronous launch. The window's thread only finds the handler, which
+  // reads the desktop's handler lists, and hands the launch to a thread of
+  // its own. Nothing waits for the outcome: once handed over, the launch is
+  // the desktop's.
   char* scheme = g_uri_parse_scheme(url.c_str());
   if (!scheme) return no_default_application("the address has no scheme");
   gtk::GObjectPtr<GAppInfo> handler(g_app_info_get_default_for_uri_scheme(scheme));
@@ -29,7 +29,14 @@ Result<void> open_url(const std::string& url) {
   if (!handler) {
     return no_default_application("no application is registered for this kind of address");
   }
-  g_app_info_launch_default_for_uri_async(url.c_str(), nullptr, nullptr, on_launched, nullptr);
+  try {
+    std::thread([url] {
+      GError* error = nullptr;
+      if (!g_app_info_launch_default_for_uri(url.c_str(), nullptr, &error)) g_clear_error(&error);
+    }).detach();
+  } catch (const std::system_error& error) {
+    return no_default_application(error.what());
+  }
   return Done{};
 }
 
