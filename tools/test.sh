@@ -14,7 +14,10 @@ mkdir -p build/test-logs
 # profile, dconf, npm's logs and Playwright's caches never reach the real ones.
 scratch=$(mktemp -d -t tindrel-test-run.XXXXXX)
 trap 'rm -rf "$scratch"' EXIT
-mkdir -m 700 "$scratch/home" "$scratch/tmp" "$scratch/runtime"
+mkdir -m 700 "$scratch/home" "$scratch/runtime"
+# Like /tmp: tests that drop privileges must still reach their own folders.
+chmod 755 "$scratch"
+mkdir -m 1777 "$scratch/tmp"
 export HOME=$scratch/home TMPDIR=$scratch/tmp XDG_RUNTIME_DIR=$scratch/runtime
 unset XDG_CONFIG_HOME XDG_DATA_HOME XDG_CACHE_HOME XDG_STATE_HOME
 export npm_config_update_notifier=false
