@@ -32,6 +32,19 @@ CommandEntry fact(Desktop* desktop, std::string name,
                       }};
 }
 
+// A yes-or-no query: one body for all of them, keeping the executable small.
+CommandEntry flag(Desktop* desktop, std::string name, bool WindowFacts::*member) {
+  return CommandEntry{std::move(name),
+                      [desktop, member](const Arguments& arguments) -> Result<nlohmann::json> {
+                        if (!desktop) return no_desktop();
+                        Result<std::string> label = window_label(arguments);
+                        if (!label) return label.error();
+                        Result<WindowFacts> facts = desktop->window(*label);
+                        if (!facts) return facts.error();
+                        return nlohmann::json((*facts).*member);
+                      }};
+}
+
 // A query of the monitors, with the window's facts when it names one.
 CommandEntry monitors(Desktop* desktop, std::string name,
                       std::function<Result<nlohmann::json>(
@@ -68,22 +81,20 @@ Facility window_facility(Desktop* desktop) {
                [](const WindowFacts& f) { return position_json(f.outer_position); }),
           fact(desktop, "inner_size", [](const WindowFacts& f) { return size_json(f.inner_size); }),
           fact(desktop, "outer_size", [](const WindowFacts& f) { return size_json(f.outer_size); }),
-          fact(desktop, "is_fullscreen", [](const WindowFacts& f) { return f.fullscreen; }),
-          fact(desktop, "is_minimized", [](const WindowFacts& f) { return f.minimized; }),
-          fact(desktop, "is_maximized", [](const WindowFacts& f) { return f.maximized; }),
-          fact(desktop, "is_focused", [](const WindowFacts& f) { return f.focused; }),
-          fact(desktop, "is_decorated", [](const WindowFacts& f) { return f.decorated; }),
-          fact(desktop, "is_resizable", [](const WindowFacts& f) { return f.resizable; }),
-          fact(desktop, "is_maximizable", [](const WindowFacts& f) { return f.maximizable; }),
-          fact(desktop, "is_minimizable", [](const WindowFacts& f) { return f.minimizable; }),
-          fact(desktop, "is_closable", [](const WindowFacts& f) { return f.closable; }),
-          fact(desktop, "is_visible", [](const WindowFacts& f) { return f.visible; }),
-          fact(desktop, "is_enabled", [](const WindowFacts& f) { return f.enabled; }),
-          fact(desktop, "is_always_on_top", [](const WindowFacts& f) { return f.always_on_top; }),
-          fact(desktop, "is_content_protected",
-               [](const WindowFacts& f) { return f.content_protected; }),
-          fact(desktop, "is_visible_on_all_workspaces",
-               [](const WindowFacts& f) { return f.visible_on_all_workspaces; }),
+          flag(desktop, "is_fullscreen", &WindowFacts::fullscreen),
+          flag(desktop, "is_minimized", &WindowFacts::minimized),
+          flag(desktop, "is_maximized", &WindowFacts::maximized),
+          flag(desktop, "is_focused", &WindowFacts::focused),
+          flag(desktop, "is_decorated", &WindowFacts::decorated),
+          flag(desktop, "is_resizable", &WindowFacts::resizable),
+          flag(desktop, "is_maximizable", &WindowFacts::maximizable),
+          flag(desktop, "is_minimizable", &WindowFacts::minimizable),
+          flag(desktop, "is_closable", &WindowFacts::closable),
+          flag(desktop, "is_visible", &WindowFacts::visible),
+          flag(desktop, "is_enabled", &WindowFacts::enabled),
+          flag(desktop, "is_always_on_top", &WindowFacts::always_on_top),
+          flag(desktop, "is_content_protected", &WindowFacts::content_protected),
+          flag(desktop, "is_visible_on_all_workspaces", &WindowFacts::visible_on_all_workspaces),
           CommandEntry{"current_monitor",
                        [desktop](const Arguments& arguments) -> Result<nlohmann::json> {
                          if (!desktop) return no_desktop();
