@@ -259,6 +259,9 @@ windowTest("menus the page builds show as the menu bar and as a popup, and a cho
     "The accelerator Hyper+Q is invalid: unknown modifier hyper.");
   assert.equal(await value("plugin:resources|close", { rid: menus.delta.rid }), null);
   assert.equal(await refusal("plugin:menu|text", { rid: menus.delta.rid }), `Resource ${menus.delta.rid} does not exist or was closed.`);
+  // Standard error carries the app's own lines only: no toolkit warning about the popup.
+  const log = readFileSync(join(context.directory, "app.log"), "utf8");
+  assert.doesNotMatch(log, /Gtk-|GLib-|CRITICAL|WARNING/, log);
 });
 
 windowTest("images from files, bytes and pixels give the pixels the files hold", async (context) => {

@@ -267,6 +267,16 @@ class DesktopGtk final : public Desktop {
                            shell);
                      }),
                      nullptr);
+    // Called from a page, not from a click: the menu needs an event to take
+    // its pointer grab from, or GTK warns on standard error.
+    GdkEvent* trigger = gdk_event_new(GDK_BUTTON_PRESS);
+    trigger->button.window = GDK_WINDOW(g_object_ref(native));
+    trigger->button.time = GDK_CURRENT_TIME;
+    trigger->button.button = GDK_BUTTON_SECONDARY;
+    GdkSeat* seat = gdk_display_get_default_seat(gdk_window_get_display(native));
+    if (GdkDevice* pointer = seat ? gdk_seat_get_pointer(seat) : nullptr) {
+      gdk_event_set_device(trigger, pointer);
+    }
     if (at) {
       GtkAllocation allocation;
       gtk_widget_get_allocation(view, &allocation);
@@ -276,10 +286,11 @@ class DesktopGtk final : public Desktop {
         rect.y += allocation.y;
       }
       gtk_menu_popup_at_rect(GTK_MENU(menu), native, &rect, GDK_GRAVITY_NORTH_WEST,
-                             GDK_GRAVITY_NORTH_WEST, nullptr);
+                             GDK_GRAVITY_NORTH_WEST, trigger);
     } else {
-      gtk_menu_popup_at_pointer(GTK_MENU(menu), nullptr);
+      gtk_menu_popup_at_pointer(GTK_MENU(menu), trigger);
     }
+    gdk_event_free(trigger);
     return Done{};
   }
 
