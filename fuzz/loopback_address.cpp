@@ -24,8 +24,9 @@ std::optional<std::uint64_t> ipv4_number(std::string label) {
     base = 8;
     label = label.substr(1);
   }
+  label.erase(0, std::min(label.find_first_not_of('0'), label.size()));
   if (label.empty()) return 0;
-  if (label.size() > 12) return std::nullopt;
+  if (label.size() > 12) return std::uint64_t{1} << 40;  // too large for any label
   std::uint64_t value = 0;
   for (char c : label) {
     int digit = std::isdigit(static_cast<unsigned char>(c)) ? c - '0'
