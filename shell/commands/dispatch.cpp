@@ -1,5 +1,6 @@
 #include "shell/commands/dispatch.h"
 
+#include <optional>
 #include <random>
 
 #include "shell/commands/command_name.h"
@@ -56,6 +57,66 @@ class DepthLimitedBuilder {
   bool too_deep_ = false;
 };
 
+// Reads nothing but the top-level "name" text of a message, building no
+// document, so that a refusal can name the command it refuses.
+class NameReader {
+ public:
+  using json = nlohmann::json;
+
+  std::optional<std::string> name;
+
+  bool null() { return value(); }
+  bool boolean(bool) { return value(); }
+  bool number_integer(json::number_integer_t) { return value(); }
+  bool number_unsigned(json::number_unsigned_t) { return value(); }
+  bool number_float(json::number_float_t, const json::string_t&) { return value(); }
+  bool string(json::string_t& text) {
+    if (depth_ == 1 && at_name_) {
+      name = std::move(text);
+      return false;  // nothing more to read
+    }
+    return value();
+  }
+  bool binary(json::binary_t&) { return value(); }
+  bool start_object(std::size_t) { return enter(); }
+  bool key(json::string_t& text) {
+    at_name_ = depth_ == 1 && text == "name";
+    return true;
+  }
+  bool end_object() { return leave(); }
+  bool start_array(std::size_t) { return enter(); }
+  bool end_array() { return leave(); }
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) {
+    return false;
+  }
+
+ private:
+  bool value() {
+    at_name_ = false;
+    return true;
+  }
+  bool enter() {
+    at_name_ = false;
+    return ++depth_ <= kMaxCommandMessageDepth;
+  }
+  bool leave() {
+    --depth_;
+    return true;
+  }
+
+  int depth_ = 0;
+  bool at_name_ = false;
+};
+
+// What a page that is not ours hears: the refusal of the command it named,
+// or, when no name can be read, that it is no page of ours.
+std::string refusal_for_foreign_page(std::string_view text) {
+  NameReader reader;
+  nlohmann::json::sax_parse(text.begin(), text.end(), &reader);
+  if (!reader.name) return "Commands are accepted only from the app's own pages.";
+  return "Command " + *reader.name + " not allowed by ACL";
+}
+
 }  // namespace
 
 Result<CommandRequest> parse_command_message(std::string_view text) {
@@ -100,10 +161,11 @@ void dispatch_command(const CommandRoutes& routes, const platform::BridgeMessage
                                 std::to_string(kMaxCommandMessageBytes) + " bytes.");
     return;
   }
-  // Another window or another origin's page gets nothing parsed for it.
+  // Another window or another origin's page gets no document built for it:
+  // only its command's name is read, for the refusal.
   const std::string origin = page_origin(message.page_uri);
   if (!is_own_page(message.window_label, origin)) {
-    reject_with_text(reply, "Commands are accepted only from the app's own pages.");
+    reject_with_text(reply, refusal_for_foreign_page(message.text));
     return;
   }
   auto request = parse_command_message(message.text);
