@@ -208,7 +208,9 @@ windowTest("menus the page builds show as the menu bar and as a popup, and a cho
     const f = window.facilities;
     const make = async (args) => (await f.call("plugin:menu|new", args)).resolved;
     (async () => {
-      const alpha = await make({ kind: "MenuItem", id: "alpha", text: "Alpha", accelerator: "CmdOrCtrl+Shift+Y", handler: f.recorder("menu") });
+      const pixels = Array.from({ length: 16 * 16 }, () => [200, 40, 40, 255]).flat();
+      const icon = (await f.call("plugin:image|new", { rgba: pixels, width: 16, height: 16 })).resolved;
+      const alpha = await make({ kind: "MenuItem", id: "alpha", text: "Alpha", accelerator: "CmdOrCtrl+Shift+Y", icon, handler: f.recorder("menu") });
       const beta = await make({ kind: "Check", id: "beta", text: "Beta", handler: f.recorder("menu") });
       const line = await make({ kind: "Separator" });
       const gamma = await make({ kind: "MenuItem", id: "gamma", text: "Gamma", enabled: false });
@@ -226,8 +228,16 @@ windowTest("menus the page builds show as the menu bar and as a popup, and a cho
   assert.deepEqual(await value("plugin:menu|get", { rid: menus.bar.rid, id: "gamma" }), menus.gamma);
   assert.equal(await value("plugin:menu|is_enabled", { rid: menus.gamma.rid }), false);
 
-  // F10 opens the menu bar's first menu; the first item is Alpha, the next Beta.
-  await pressKeys(context.env, window, "F10", "Down", "Return");
+  // F10 opens the menu bar's first menu; the first item is Alpha, the next Beta. The open menu
+  // on the screen shows Alpha's icon, whose colour nothing else on the screen has.
+  await pressKeys(context.env, window, "F10", "Down");
+  const screen = join(context.directory, "open-menu.png");
+  await waitFor("Alpha's icon on the screen", async () => {
+    await run("import", ["-window", "root", screen], { env: context.env });
+    const { stdout } = await run("convert", [screen, "-fill", "black", "+opaque", "rgb(200,40,40)", "-fill", "white", "-opaque", "rgb(200,40,40)", "-format", "%[fx:mean*w*h]", "info:"]);
+    return Number(stdout) >= 16 * 16 * 0.8;
+  });
+  await pressKeys(context.env, window, "Return");
   await waitFor("Alpha chosen from the menu bar", async () => (await received()).length === 1);
   await pressKeys(context.env, window, "ctrl+shift+y");
   await waitFor("Alpha chosen by its accelerator", async () => (await received()).length === 2);
