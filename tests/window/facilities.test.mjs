@@ -8,7 +8,7 @@ import { join, dirname } from "node:path";
 import { tmpdir } from "node:os";
 import { fileURLToPath } from "node:url";
 import { execFileSync } from "node:child_process";
-import { windowTest, origin } from "./harness/context.mjs";
+import { windowTest, origin, automationExecutable } from "./harness/context.mjs";
 import { openAutomationSession } from "./harness/app.mjs";
 import { findWindow } from "./harness/display.mjs";
 import { startLoopbackServer } from "./harness/servers.mjs";
@@ -330,6 +330,7 @@ windowTest("directories resolve to the desktop's own, and a revealed file opens 
     config: env.XDG_CONFIG_HOME,
     appData: join(env.XDG_DATA_HOME, identifier),
     appCache: join(env.XDG_CACHE_HOME, identifier),
+    resource: join(dirname(dirname(automationExecutable())), "Resources"),
   };
   for (const [directory, expected] of Object.entries(directories)) {
     assert.equal(await value("plugin:path|resolve_directory", { directory }), expected, directory);
