@@ -35,10 +35,11 @@ std::string page_start_script(std::string_view bridge_key) {
   }
 
   // Events from the shell arrive through receive(), which calls the function
-  // registered under the message's callback id. Ids are per page.
+  // registered under the message's callback id. Each page starts its ids at a
+  // random place, so that one meant for the page before never names one of its own.
   const parse = JSON.parse;
   const callbacks = new Map();
-  let nextCallback = 1;
+  let nextCallback = (crypto.getRandomValues(new Uint32Array(1))[0] % 2 ** 20) * 2 ** 32 + 1;
   function callback(handler) {
     if (typeof handler !== 'function') throw new TypeError('A callback must be a function.');
     const id = nextCallback++;

@@ -141,7 +141,7 @@ windowTest("events reach the page's listeners until removed, and no page after a
     { tag: "other", payload: { event: "other", id: 3, payload: "last" } },
   ]);
 
-  // The reloaded page numbers its callbacks from 1 again: an old listener must not reach them.
+  // Listeners of the page before reach nothing of the reloaded page, whatever callback it makes.
   await session.execute("location.reload()");
   await waitFor("the reloaded page", async () => (await session.execute("return window.facilities.received.length")) === 0);
   await session.execute("window.__TINDREL_BRIDGE__.callback(() => window.facilities.received.push({ tag: 'stale' }))");
