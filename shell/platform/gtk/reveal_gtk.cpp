@@ -1,8 +1,12 @@
 #include <gio/gio.h>
 
 #include <memory>
+#include <string>
+#include <system_error>
+#include <thread>
 
 #include "shell/platform/gtk/desktop_gtk.h"
+#include "shell/platform/gtk/gobject_ptr.h"
 
 namespace tindrel::platform::gtk {
 namespace {
@@ -16,22 +20,32 @@ struct Reveal {
 };
 
 // Without a file manager on the bus, the item's folder opens in whatever
-// handles folders.
+// handles folders. The launch may wait on the desktop (GIO looks for a
+// session bus first), so the window's thread only finds the handler and
+// hands the launch to a thread of its own.
 void open_folder(std::unique_ptr<Reveal> reveal) {
-  GFile* file = g_file_new_for_path(reveal->item.parent_path().c_str());
-  char* uri = g_file_get_uri(file);
-  g_object_unref(file);
-  GError* error = nullptr;
-  const bool opened = g_app_info_launch_default_for_uri(uri, nullptr, &error);
-  g_free(uri);
-  if (opened) {
-    reveal->done(Done{});
+  GObjectPtr<GAppInfo> handler(g_app_info_get_default_for_type("inode/directory", FALSE));
+  if (!handler) {
+    reveal->done(
+        fail("Could not show the item: no file manager answers and no application "
+             "opens folders on this desktop."));
     return;
   }
-  Failure failure = fail(std::string("Could not show the item in the file manager: ") +
-                         (error ? error->message : "unknown error"));
-  if (error) g_error_free(error);
-  reveal->done(failure);
+  GFile* folder = g_file_new_for_path(reveal->item.parent_path().c_str());
+  char* raw = g_file_get_uri(folder);
+  g_object_unref(folder);
+  std::string uri = raw;
+  g_free(raw);
+  try {
+    std::thread([uri] {
+      GError* error = nullptr;
+      if (!g_app_info_launch_default_for_uri(uri.c_str(), nullptr, &error)) g_clear_error(&error);
+    }).detach();
+  } catch (const std::system_error& error) {
+    reveal->done(fail(std::string("Could not show the item in the file manager: ") + error.what()));
+    return;
+  }
+  reveal->done(Done{});
 }
 
 void on_shown(GObject* source, GAsyncResult* result, gpointer data) {
@@ -58,10 +72,22 @@ void on_bus(GObject*, GAsyncResult* result, gpointer data) {
   g_object_unref(bus);
 }
 
+// Without a session bus GIO would start one of its own (dbus-launch), which
+// outlives the app: then the folder is opened at once.
+bool has_session_bus() {
+  const char* address = g_getenv("DBUS_SESSION_BUS_ADDRESS");
+  if (address && *address) return true;
+  const std::filesystem::path socket = std::filesystem::path(g_get_user_runtime_dir()) / "bus";
+  std::error_code error;
+  return std::filesystem::is_socket(socket, error);
+}
+
 }  // namespace
 
 void reveal_item(const std::filesystem::path& item, std::function<void(Result<void>)> done) {
-  g_bus_get(G_BUS_TYPE_SESSION, nullptr, on_bus, new Reveal{item, std::move(done)});
+  auto reveal = std::make_unique<Reveal>(Reveal{item, std::move(done)});
+  if (!has_session_bus()) return open_folder(std::move(reveal));
+  g_bus_get(G_BUS_TYPE_SESSION, nullptr, on_bus, reveal.release());
 }
 
 }  // namespace tindrel::platform::gtk
