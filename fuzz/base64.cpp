@@ -1,7 +1,7 @@
 // Base64 carries the update's signature and public key. Decoding is strict,
 // so whatever decodes encodes back to the same text.
-#include "fuzz/fuzz_input.h"
 #include "shell/update/base64.h"
+#include "fuzz/fuzz_input.h"
 
 using namespace tindrel;
 

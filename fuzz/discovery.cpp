@@ -13,7 +13,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   // The address rule itself has a target of its own, loopback_address.
   Result<engine::EngineConnection> kept = engine::require_loopback(*connection);
-  if (!kept) fuzz::require(kept.error().text.ends_with(" is not on this machine's loopback"),
-                           "an address refusal says why");
+  if (!kept)
+    fuzz::require(kept.error().text.ends_with(" is not on this machine's loopback"),
+                  "an address refusal says why");
   return 0;
 }

@@ -1,8 +1,8 @@
 // The Info.plist of an installed bundle, which the update reads back. The
 // input is a plist; read with the keys the shell asks for. Also, the first
 // four lines of the input, written as a plist, read back as they were.
-#include "fuzz/fuzz_input.h"
 #include "shell/bundle/info_plist.h"
+#include "fuzz/fuzz_input.h"
 
 using namespace tindrel;
 
@@ -22,10 +22,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const char* key;
     const std::string& value;
   };
-  for (const Expected& e : {Expected{"CFBundleIdentifier", values.identifier},
-                            Expected{"CFBundleName", values.name},
-                            Expected{"CFBundleShortVersionString", values.short_version},
-                            Expected{"CFBundleVersion", values.version}}) {
+  for (const Expected& e :
+       {Expected{"CFBundleIdentifier", values.identifier}, Expected{"CFBundleName", values.name},
+        Expected{"CFBundleShortVersionString", values.short_version},
+        Expected{"CFBundleVersion", values.version}}) {
     Result<std::string> read = info_plist_string(*xml, e.key);
     fuzz::require(read && *read == e.value, "a written value reads back exactly");
   }

@@ -1,7 +1,7 @@
 // The release manifest: the body of the update server's reply, read as the
 // update check reads it, then this platform's entry chosen.
-#include "fuzz/fuzz_input.h"
 #include "shell/update/manifest.h"
+#include "fuzz/fuzz_input.h"
 #include "shell/update/platform_words.h"
 
 using namespace tindrel;

@@ -1,8 +1,8 @@
 // minisign public keys and signatures. The input is read as a key file and as
 // a signature file; a signature that parses is checked against a fixed key
 // and fixed data, and verifies only when it is one of the two real ones.
-#include "fuzz/fuzz_input.h"
 #include "shell/update/minisign.h"
+#include "fuzz/fuzz_input.h"
 
 using namespace tindrel;
 
@@ -16,11 +16,13 @@ constexpr std::string_view kPublicKey =
 constexpr std::string_view kData = "update archive\n";
 constexpr std::string_view kSignatures[] = {
     "untrusted comment: signature from minisign secret key\n"
-    "RUQA8RhkTivYwiSUPGjj1eyXb6aNQOOSPux4V6wMAv32KMmTWD2vQCrstvpoVgyLgS8+wucUCu2ANkuIx/63GDGtzQbCdFvhCwc=\n"
+    "RUQA8RhkTivYwiSUPGjj1eyXb6aNQOOSPux4V6wMAv32KMmTWD2vQCrstvpoVgyLgS8+wucUCu2ANkuIx/"
+    "63GDGtzQbCdFvhCwc=\n"
     "trusted comment: timestamp:1700000000 file:data\n"
     "4TSlt8LUtTyyxjZgCviuFGzm6LUAhY51R13HQuY6NjtoMjANxaK1ICNu5I3U8vAX7whoaE4j99P8aOR2cPrzCA==\n",
     "untrusted comment: signature from minisign secret key\n"
-    "RWQA8RhkTivYwl54O9CYVh5LX2z/tqAFVrExYUpc+txCH7X6vAU52wQGTB1mnmaQfPGOMUk2LVTDQdW2IHw3F9Qx7FQn0bdkxAY=\n"
+    "RWQA8RhkTivYwl54O9CYVh5LX2z/"
+    "tqAFVrExYUpc+txCH7X6vAU52wQGTB1mnmaQfPGOMUk2LVTDQdW2IHw3F9Qx7FQn0bdkxAY=\n"
     "trusted comment: legacy\n"
     "ADsqKMXUf+tWiqt26KdllOS4NsvIEXiDnbp5H1C3FiQgsPEE1QA6QnWGfM9ii7cpG+HQtev1/2hFtH8KBC+bBw==\n",
 };

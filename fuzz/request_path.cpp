@@ -1,8 +1,8 @@
 // Request paths come from the page, and from any link or script it runs.
 // The input is the path; it is also served from a small table of files.
+#include "shell/embedded/request_path.h"
 #include "fuzz/fuzz_input.h"
 #include "shell/embedded/embedded_files.h"
-#include "shell/embedded/request_path.h"
 #include "shell/embedded/serve.h"
 
 using namespace tindrel;

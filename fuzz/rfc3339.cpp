@@ -31,7 +31,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // The pattern engine recurses per character; dates are short.
   if (size > 256) return 0;
   std::string_view text = tindrel::fuzz::as_text(data, size);
-  tindrel::fuzz::require(tindrel::update::is_rfc3339_date_time(text) == reference(std::string(text)),
-                         "both readers agree");
+  tindrel::fuzz::require(
+      tindrel::update::is_rfc3339_date_time(text) == reference(std::string(text)),
+      "both readers agree");
   return 0;
 }

@@ -1,6 +1,6 @@
 // Versions come from the update server's manifest and from the build.
-#include "fuzz/fuzz_input.h"
 #include "shell/config/semantic_version.h"
+#include "fuzz/fuzz_input.h"
 
 using namespace tindrel;
 

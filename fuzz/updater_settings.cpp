@@ -1,7 +1,7 @@
 // The configuration's "updater" section. It is compiled in, but a build can
 // carry any text there, and start-up must refuse a bad one, not crash on it.
-#include "fuzz/fuzz_input.h"
 #include "shell/update/updater_settings.h"
+#include "fuzz/fuzz_input.h"
 
 using namespace tindrel;
 
