@@ -27,9 +27,11 @@ set +e
 
 # Every report also goes to a file, so one from a process whose output nobody
 # reads (the app under WebDriver, a detached engine) still fails the run.
-# The app leaves through _exit and makes its leak check itself; the toolkit's
-# own leaks are suppressed by library. No other option is needed: WebKit's
-# allocator and GTK run as they are under the sanitizers.
+# Leak checks stay on for the app too: it leaves through _exit and makes the
+# check itself, and what fontconfig, JavaScriptCore and libdbus keep until exit
+# is suppressed by library. alloc_dealloc_mismatch stays on as well: GTK and
+# WebKit's UI process allocate through malloc as they free, and WebKit's own
+# allocator runs in the web process, which is not ours and not instrumented.
 rm -rf "$reports"
 mkdir -p "$reports"
 common="log_path=$reports/report:print_stacktrace=1"
