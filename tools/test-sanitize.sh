@@ -29,9 +29,9 @@ set +e
 # reads (the app under WebDriver, a detached engine) still fails the run.
 # Leak checks stay on for the app too: it leaves through _exit and makes the
 # check itself, and what fontconfig, JavaScriptCore and libdbus keep until exit
-# is suppressed by library. alloc_dealloc_mismatch stays on as well: GTK and
-# WebKit's UI process allocate through malloc as they free, and WebKit's own
-# allocator runs in the web process, which is not ours and not instrumented.
+# is suppressed by library. alloc_dealloc_mismatch stays on as well: none shows
+# in GTK, and WebKit's own allocator takes its memory from mmap, out of the
+# sanitizer's sight (its web process is not ours and not instrumented at all).
 rm -rf "$reports"
 mkdir -p "$reports"
 common="log_path=$reports/report:print_stacktrace=1"
