@@ -124,6 +124,8 @@ windowTest("events reach the page's listeners until removed, and no page after a
   const { session, value, refusal, received } = await openFacilitiesPage(context);
   const listen = (event, tag) => session.executeAsync("const [e, t, done] = arguments; window.facilities.listen(e, t).then(done);", [event, tag]);
 
+  // A payload that would break out of a script if it were pasted in unquoted.
+  const tricky = { text: "\"); throw 1; (\"", lines: "a\u2028b\u2029c\n</script>", slash: "\\" };
   const kept = await listen("ping", "kept");
   const dropped = await listen("ping", "dropped");
   await listen("other", "other");
@@ -131,14 +133,14 @@ windowTest("events reach the page's listeners until removed, and no page after a
   await value("plugin:event|unlisten", { event: "ping", eventId: dropped });
   await value("plugin:event|emit_to", { target: "main", event: "ping", payload: { n: 2 } });
   await value("plugin:event|emit_to", { target: { label: "elsewhere" }, event: "ping", payload: { n: 3 } });
-  await value("plugin:event|emit", { event: "other", payload: "last" });
+  await value("plugin:event|emit", { event: "other", payload: tricky });
   // Deliveries keep their order, so once the last is in, every earlier one is.
   await waitFor("the last event", async () => (await received()).some((r) => r.tag === "other"));
   assert.deepEqual(await received(), [
     { tag: "kept", payload: { event: "ping", id: kept, payload: { n: 1 } } },
     { tag: "dropped", payload: { event: "ping", id: dropped, payload: { n: 1 } } },
     { tag: "kept", payload: { event: "ping", id: kept, payload: { n: 2 } } },
-    { tag: "other", payload: { event: "other", id: 3, payload: "last" } },
+    { tag: "other", payload: { event: "other", id: 3, payload: tricky } },
   ]);
 
   // Listeners of the page before reach nothing of the reloaded page, whatever callback it makes.
