@@ -14,6 +14,8 @@
 #include "shell/commands/permission_check.h"
 #include "shell/config/window_icon.h"
 #include "shell/context_thread.h"
+#include "shell/engine/early_connect.h"
+#include "shell/engine/engine_connect.h"
 #include "shell/platform/platform.h"
 #include "shell/restart.h"
 #include "shell/scheme_responder.h"
@@ -35,6 +37,7 @@ struct RunningShell {
   std::unique_ptr<async::RunTime> run_time;
   AppHandle app;
   commands::CommandRoutes routes;
+  std::shared_ptr<engine::EarlyConnect> early_connect;
 };
 
 platform::Automation automation_from(const std::vector<std::string>& arguments) {
@@ -129,8 +132,11 @@ Result<void> build(RunningShell& running, const std::vector<std::string>& argume
   if (!facilities) return facilities.error();
   running.routes.facilities = std::move(facilities).value();
   running.routes.bridge_key = commands::new_bridge_key();
+  running.early_connect = engine::early_connect_on(running.run_time->executor());
   running.routes.application_commands =
-      [application = commands::ApplicationCommands{running.app, running.run_time.get()}](
+      [application = commands::ApplicationCommands{
+           running.app, running.run_time.get(),
+           commands::engine_connect_joining(running.early_connect)}](
           const std::string& name, const commands::CommandReply& reply) {
         return commands::handle_application_command(application, name, reply);
       };
@@ -177,6 +183,14 @@ void run(std::vector<std::string> arguments) {
   if (!built) exit_at_startup("Tindrel Desktop failed to start: " + built.error().text);
 
   const platform::Automation automation = automation_from(arguments);
+  // The engine link starts now, not at the page's first engine_connect half a
+  // second later: an engine launched here is coming up while the page loads,
+  // and the page's first call takes over this work. A test driver opens its
+  // page seconds later, when this work would be stale: there it is left out.
+  if (automation == platform::Automation::off) {
+    engine::begin_early_connect(running->early_connect,
+                                [app = running->app] { return engine::engine_connect(app); });
+  }
   if (automation == platform::Automation::on) {
     // Driver sessions may start before the loop is ready.
     if (auto prepared = create_configured_windows(*running, automation); !prepared) {

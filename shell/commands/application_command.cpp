@@ -23,7 +23,22 @@ asio::awaitable<void> run_engine_connect(EngineConnectTask connect, AppHandle ap
   });
 }
 
+asio::awaitable<Result<std::string>> joined_reply(std::shared_ptr<engine::EarlyConnect> early,
+                                                  AppHandle app) {
+  // The task is named rather than made inside the co_await: g++ 12 destroys
+  // such temporaries twice.
+  engine::ConnectTask connect = [app = std::move(app)] { return engine::engine_connect(app); };
+  auto joined = engine::join_early_connect(std::move(early), std::move(connect));
+  Result<engine::EngineConnection> connection = co_await std::move(joined);
+  if (!connection) co_return connection.error();
+  co_return engine::to_json(*connection);
+}
+
 }  // namespace
+
+EngineConnectTask engine_connect_joining(std::shared_ptr<engine::EarlyConnect> early) {
+  return [early = std::move(early)](AppHandle app) { return joined_reply(early, std::move(app)); };
+}
 
 asio::awaitable<Result<std::string>> engine_connect_reply(AppHandle app) {
   Result<engine::EngineConnection> connection = co_await engine::engine_connect(std::move(app));

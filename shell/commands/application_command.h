@@ -6,11 +6,13 @@
 #include <asio/awaitable.hpp>
 
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "shell/async/run_time.h"
 #include "shell/base/app_handle.h"
 #include "shell/commands/command_reply.h"
+#include "shell/engine/early_connect.h"
 
 namespace tindrel::commands {
 
@@ -21,6 +23,10 @@ using EngineConnectTask = std::function<asio::awaitable<Result<std::string>>(App
 
 // engine_connect with its connection written out as the page's JSON reply.
 asio::awaitable<Result<std::string>> engine_connect_reply(AppHandle app);
+
+// engine_connect_reply, except that the first call takes over the connect
+// begun at start (engine/early_connect.h).
+EngineConnectTask engine_connect_joining(std::shared_ptr<engine::EarlyConnect> early);
 
 struct ApplicationCommands {
   AppHandle app;
