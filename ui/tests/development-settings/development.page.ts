@@ -188,6 +188,8 @@ test.describe('keyboard', () => {
 		await page.keyboard.press('Enter');
 		await expect(dialog(page)).toBeVisible();
 		const focusedLabel = () => page.evaluate(() => document.activeElement?.textContent?.trim());
+		// The dialog takes the focus a moment after it shows.
+		await expect.poll(() => page.evaluate(() => !!document.activeElement?.closest('[role=alertdialog]'))).toBe(true);
 		const seen = new Set<string | undefined>();
 		for (let i = 0; i < 4; i++) {
 			await page.keyboard.press('Tab');
