@@ -134,9 +134,9 @@ Result<void> build(RunningShell& running, const std::vector<std::string>& argume
   running.routes.bridge_key = commands::new_bridge_key();
   running.early_connect = engine::early_connect_on(running.run_time->executor());
   running.routes.application_commands =
-      [application = commands::ApplicationCommands{
-           running.app, running.run_time.get(),
-           commands::engine_connect_joining(running.early_connect)}](
+      [application =
+           commands::ApplicationCommands{running.app, running.run_time.get(),
+                                         commands::engine_connect_joining(running.early_connect)}](
           const std::string& name, const commands::CommandReply& reply) {
         return commands::handle_application_command(application, name, reply);
       };

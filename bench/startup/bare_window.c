@@ -86,9 +86,9 @@ static WebKitUserScript* stand_in_bridge(void) {
       "  Object.defineProperty(window, '__TINDREL_BRIDGE__', { value: Object.freeze({ invoke }) });"
       "})();",
       connection_json);
-  WebKitUserScript* script = webkit_user_script_new(
-      source, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
-      NULL, NULL);
+  WebKitUserScript* script =
+      webkit_user_script_new(source, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, NULL, NULL);
   g_free(source);
   return script;
 }
@@ -138,9 +138,9 @@ static void on_activate(GtkApplication* application, gpointer unused) {
     webkit_settings_set_hardware_acceleration_policy(settings,
                                                      WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
   }
-  GtkWidget* view = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context,
-                                            "user-content-manager", scripts, "settings", settings,
-                                            NULL));
+  GtkWidget* view =
+      GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager",
+                              scripts, "settings", settings, NULL));
   g_object_unref(settings);
   g_object_unref(scripts);
   gtk_container_add(GTK_CONTAINER(window), view);

@@ -2,14 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <asio/co_spawn.hpp>
 #include <asio/detached.hpp>
 #include <asio/io_context.hpp>
-#include <asio/thread_pool.hpp>
 #include <asio/steady_timer.hpp>
 #include <asio/this_coro.hpp>
+#include <asio/thread_pool.hpp>
 #include <asio/use_awaitable.hpp>
-#include <algorithm>
 #include <atomic>
 #include <mutex>
 #include <string>
@@ -51,15 +51,34 @@ struct JoinCase {
 
 TEST(EarlyConnect, TheFirstCallTakesTheWorkBegunAtStartAndLaterCallsConnectOnTheirOwn) {
   const JoinCase cases[] = {
-      {"first call while the start's connect still runs", kFoundAtStart, 30ms, false, 0ms,
-       {"at-start", "by-call"}, 2},
-      {"first call soon after it ended", kFoundAtStart, 0ms, true, 1500ms, {"at-start", "by-call"},
+      {"first call while the start's connect still runs",
+       kFoundAtStart,
+       30ms,
+       false,
+       0ms,
+       {"at-start", "by-call"},
        2},
-      {"first call long after it ended: the engine may have gone", kFoundAtStart, 0ms, true,
-       2500ms, {"by-call", "by-call"}, 3},
+      {"first call soon after it ended",
+       kFoundAtStart,
+       0ms,
+       true,
+       1500ms,
+       {"at-start", "by-call"},
+       2},
+      {"first call long after it ended: the engine may have gone",
+       kFoundAtStart,
+       0ms,
+       true,
+       2500ms,
+       {"by-call", "by-call"},
+       3},
       {"a failure at start reaches the first call",
-       fail("Tindrel Engine did not start: no runtime"), 10ms, false, 0ms,
-       {"Tindrel Engine did not start: no runtime", "by-call"}, 2},
+       fail("Tindrel Engine did not start: no runtime"),
+       10ms,
+       false,
+       0ms,
+       {"Tindrel Engine did not start: no runtime", "by-call"},
+       2},
   };
   for (const JoinCase& c : cases) {
     SCOPED_TRACE(c.name);
