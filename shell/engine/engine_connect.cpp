@@ -34,7 +34,7 @@ ConnectSteps engine_steps(tindrel::AppHandle app, LaunchRecord& launches) {
       [&launches](std::chrono::milliseconds probe_bound)
           -> asio::awaitable<std::optional<EngineConnection>> {
         auto found = co_await connected_engine(probe_bound);
-        if (found) launch_settled(launches);
+        if (found) launch_settled(launches, std::chrono::steady_clock::now());
         co_return found;
       },
       [app = std::move(app), &launches] { return launch_unless_launching(app, launches); },

@@ -32,6 +32,11 @@ void release_launch(LaunchRecord& record, std::chrono::steady_clock::time_point 
   record.started_at.compare_exchange_strong(ours, previous);
 }
 
-void launch_settled(LaunchRecord& record) { record.started_at.store(0); }
+void launch_settled(LaunchRecord& record, std::chrono::steady_clock::time_point now) {
+  std::int64_t latest = record.started_at.load();
+  if (latest == 0 || stamp(now) - latest < std::chrono::nanoseconds(kSettledAfter).count()) return;
+  // A launch claimed meanwhile keeps its own grace period.
+  record.started_at.compare_exchange_strong(latest, 0);
+}
 
 }  // namespace tindrel::engine

@@ -32,9 +32,14 @@ bool claim_launch(LaunchRecord& record, std::chrono::steady_clock::time_point no
 void release_launch(LaunchRecord& record, std::chrono::steady_clock::time_point claimed_at,
                     std::int64_t previous);
 
-// An engine answered: no launch is in progress any more. Without this an
-// engine that dies soon after coming up would not be relaunched until the
-// grace period had passed.
-void launch_settled(LaunchRecord& record);
+// An engine answering this long after the latest launch ends its grace period.
+// Sooner, it may be an answer beside a burst of callers that each met a
+// half-written discovery file, which must not launch once each.
+inline constexpr std::chrono::seconds kSettledAfter{1};
+
+// An engine answered: once the latest launch is kSettledAfter old, no launch
+// is in progress any more. Without this an engine that dies soon after coming
+// up would not be relaunched until the grace period had passed.
+void launch_settled(LaunchRecord& record, std::chrono::steady_clock::time_point now);
 
 }  // namespace tindrel::engine

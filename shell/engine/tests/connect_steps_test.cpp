@@ -138,13 +138,25 @@ TEST(LaunchRecord, LetsOneLaunchThroughPerGracePeriod) {
   EXPECT_TRUE(claim_launch(failed, start + 1ms, ignored));
 }
 
-TEST(LaunchRecord, AnAnsweringEngineEndsTheGracePeriod) {
+TEST(LaunchRecord, AnEngineAnsweringASecondAfterTheLaunchEndsTheGracePeriod) {
   LaunchRecord record;
   const auto start = std::chrono::steady_clock::time_point(1000s);
   std::int64_t ignored = 0;
   ASSERT_TRUE(claim_launch(record, start, ignored));
-  launch_settled(record);
+  launch_settled(record, start + 1s);
   EXPECT_TRUE(claim_launch(record, start + 1s, ignored));
+}
+
+TEST(LaunchRecord, AnAnswerRightAfterTheLaunchKeepsItsGracePeriod) {
+  // A burst of callers: one met a half-written discovery file and launched,
+  // another found the running engine; a third meeting a half-written file
+  // must not launch again.
+  LaunchRecord record;
+  const auto start = std::chrono::steady_clock::time_point(1000s);
+  std::int64_t ignored = 0;
+  ASSERT_TRUE(claim_launch(record, start, ignored));
+  launch_settled(record, start + 100ms);
+  EXPECT_FALSE(claim_launch(record, start + 200ms, ignored));
 }
 
 TEST(LaunchRecord, ReleaseDoesNotUndoALaterClaim) {
