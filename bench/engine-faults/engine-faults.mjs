@@ -4,26 +4,17 @@
 // rewritten while it is read; beside them the same round trip with nothing waiting, and the
 // slowest engine_connect reply of each storm. The page's clock ticks in whole milliseconds, so
 // the figure is the mean over all round trips, beside the slowest one.
-import { origin } from "../../tests/window/harness/context.mjs";
-import { openAutomationSession } from "../../tests/window/harness/app.mjs";
 import {
   bundleWithCrashingEngine,
   connectStorm,
   startDiscoveryChurn,
   startFaultEngine,
+  openPlainPage,
 } from "../../tests/end-to-end/support/engine-faults.mjs";
 import { benchmark } from "../common/world.mjs";
 
 const calls = Number(process.env.CALLS || 100);
 const idleRounds = 300;
-
-async function openPlainPage(context, executable) {
-  const { session } = await openAutomationSession(context, { executable });
-  const page = `${origin}/window-tests/plain.html`;
-  await session.navigate(page);
-  await session.waitForPage(page);
-  return session;
-}
 
 const idle = `
   const [rounds, done] = arguments;

@@ -4,24 +4,14 @@
 // deadline, at most one engine is launched, and the window answers other bridge calls meanwhile
 // (how fast is measured by bench/engine-faults, not here).
 import assert from "node:assert/strict";
-import { origin } from "../window/harness/context.mjs";
-import { openAutomationSession } from "../window/harness/app.mjs";
 import { endToEndTest } from "./support/world.mjs";
-import { bundleWithCrashingEngine, connectStorm, startDiscoveryChurn, startFaultEngine } from "./support/engine-faults.mjs";
+import { bundleWithCrashingEngine, connectStorm, openPlainPage, startDiscoveryChurn, startFaultEngine } from "./support/engine-faults.mjs";
 
 const calls = 100;
 const timeout = "Tindrel Engine did not start within 5 seconds.";
 // The command's five seconds, plus what a hundred calls queued on one page and their replies
 // carried back may add; without the deadline, a hanging engine held a call for close to a minute.
 const deadlineMs = 6500;
-
-async function openPlainPage(context, executable) {
-  const { session } = await openAutomationSession(context, { executable });
-  const page = `${origin}/window-tests/plain.html`;
-  await session.navigate(page);
-  await session.waitForPage(page);
-  return session;
-}
 
 function assertStorm(outcome, expected, what) {
   const { replies, roundTrips, pendingAtFirstAnswer } = outcome;
