@@ -7,7 +7,7 @@ import fs from 'node:fs';
 const LOCK_STALE_AFTER_MS = 30_000;
 const TAKEOVER_STALE_AFTER_MS = 10_000;
 
-function processIsAlive(pid) {
+export function processIsAlive(pid) {
   try {
     process.kill(pid, 0);
     return true;

@@ -1,5 +1,4 @@
-import type { Locator } from '@playwright/test';
-import { colour } from '../pages/fixtures';
+import { box, colour, style } from '../pages/fixtures';
 import {
 	alertText,
 	applyButton,
@@ -282,13 +281,6 @@ test("the setup screen's header leads here and back, with one refresh timer runn
 });
 
 test.describe('looks', () => {
-	const box = (locator: Locator) => locator.evaluate((element) => element.getBoundingClientRect().toJSON());
-	const style = (locator: Locator, ...names: string[]) =>
-		locator.evaluate((element, wanted) => {
-			const computed = getComputedStyle(element);
-			return wanted.map((name) => computed.getPropertyValue(name));
-		}, names);
-
 	test('sizes, spacing and colours of the page, the sections, the selector and its list', async ({
 		page,
 		developmentEngine: engine

@@ -1,4 +1,4 @@
-import { test as base, expect, type Page } from '@playwright/test';
+import { test as base, expect, type Locator, type Page } from '@playwright/test';
 import { fileURLToPath } from 'node:url';
 
 const standInBridge = fileURLToPath(new URL('../stand-in-bridge.js', import.meta.url));
@@ -75,3 +75,11 @@ export async function colour(page: Page, expression: string): Promise<string> {
 		return result;
 	}, expression);
 }
+
+export const box = (locator: Locator) => locator.evaluate((element) => element.getBoundingClientRect().toJSON());
+
+export const style = (locator: Locator, ...names: string[]) =>
+	locator.evaluate((element, wanted) => {
+		const computed = getComputedStyle(element);
+		return wanted.map((name) => computed.getPropertyValue(name));
+	}, names);

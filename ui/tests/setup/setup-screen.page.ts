@@ -1,6 +1,6 @@
 import type { Locator, Page } from '@playwright/test';
 import { pendingAction, result, type ScriptedEngine, type ScriptedReply } from './engines';
-import { colour as computedColour } from '../pages/fixtures';
+import { box, colour as computedColour, style } from '../pages/fixtures';
 import { bridgeCalls, expect, openScreen, openedUrls, screenshotPath, test } from './screen';
 import { productionSettings as settings } from './sample-records';
 
@@ -416,12 +416,6 @@ test('sizes, spacing and colours as drawn, for the tabs and the signed-in card',
 	await openScreen(page, { connection: engine.connection });
 	await expect(page.getByRole('alert')).toBeVisible();
 
-	const box = (locator: Locator) => locator.evaluate((element) => element.getBoundingClientRect().toJSON());
-	const style = (locator: Locator, ...names: string[]) =>
-		locator.evaluate((element, wanted) => {
-			const computed = getComputedStyle(element);
-			return wanted.map((name) => computed.getPropertyValue(name));
-		}, names);
 	const tokenColour = (expression: string) => computedColour(page, expression);
 
 	const main = page.getByRole('main');
