@@ -164,6 +164,7 @@ Result<void> create_configured_windows(RunningShell& running, platform::Automati
 }  // namespace
 
 void run(std::vector<std::string> arguments) {
+  platform::prepare_process();
   Result<Result<ApplicationContext>> constructed =
       run_on_context_thread<ApplicationContext>(construct_application_context);
   if (!constructed) exit_at_startup(constructed.error().text);

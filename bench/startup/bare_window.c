@@ -5,7 +5,8 @@
 // page reaches the same engine and draws the same layout; nothing else of the shell is there.
 // Usage: bare_window INTERFACE_BUILD_DIRECTORY CONNECTION_JSON default|never
 //   default  WebKitGTK's own rendering settings
-//   never    no accelerated compositing, as the app draws on Linux
+//   never    no accelerated compositing and no GL display in this process, as the app draws on
+//            Linux
 #include <gio/gio.h>
 #include <gtk/gtk.h>
 #include <string.h>
@@ -156,6 +157,12 @@ int main(int argc, char** argv) {
   root_directory = argv[1];
   connection_json = argv[2];
   compositing_off = strcmp(argv[3], "never") == 0;
+  // The app's settings include what it tells WebKit through the environment
+  // when it draws without compositing: no GL display in this process.
+  if (compositing_off) {
+    g_setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", FALSE);
+    g_setenv("WEBKIT_WEB_RENDER_DEVICE_FILE", "/dev/null", FALSE);
+  }
   GtkApplication* application = gtk_application_new(NULL, G_APPLICATION_NON_UNIQUE);
   g_signal_connect(application, "activate", G_CALLBACK(on_activate), NULL);
   int status = g_application_run(G_APPLICATION(application), 0, NULL);

@@ -286,6 +286,10 @@ class Desktop {
 // The process's one desktop.
 Desktop& desktop();
 
+// What the toolkit must know before anything else of it runs. First thing in
+// the process, before any thread starts.
+void prepare_process();
+
 Result<std::unique_ptr<Shell>> create_shell(const ShellOptions& options);
 
 // Hands the URL to the desktop's default handler for its scheme.

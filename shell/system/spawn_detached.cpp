@@ -9,9 +9,8 @@
 
 #include <cerrno>
 
+#include "shell/system/child_environment.h"
 #include "shell/system/os_error_text.h"
-
-extern char** environ;
 
 namespace tindrel::system {
 namespace {
@@ -40,7 +39,8 @@ void close_from(int first) {
 
 // Runs in the grandchild, after fork of a multi-threaded process: only
 // async-signal-safe calls from here to exec.
-[[noreturn]] void become_program(int report_fd, const char* program, char* const* argv) {
+[[noreturn]] void become_program(int report_fd, const char* program, char* const* argv,
+                                 char* const* envp) {
   if (report_fd != kReportFd) {
     if (::dup2(report_fd, kReportFd) < 0) write_errno_and_exit(report_fd, errno);
     report_fd = kReportFd;
@@ -59,7 +59,7 @@ void close_from(int first) {
   sigemptyset(&none);
   ::sigprocmask(SIG_SETMASK, &none, nullptr);
 
-  ::execve(program, argv, environ);
+  ::execve(program, argv, envp);
   write_errno_and_exit(report_fd, errno);
 }
 
@@ -76,6 +76,7 @@ tindrel::Result<void> spawn_detached(const std::filesystem::path& program,
   std::vector<char*> argv;
   for (auto& argument : argv_text) argv.push_back(argument.data());
   argv.push_back(nullptr);
+  std::vector<char*> envp = child_environment();
 
   // Exec closes the write end: no bytes means the program is running.
   int report[2];
@@ -96,7 +97,7 @@ tindrel::Result<void> spawn_detached(const std::filesystem::path& program,
     if (::setsid() < 0) write_errno_and_exit(report[1], errno);
     pid_t program_pid = ::fork();
     if (program_pid < 0) write_errno_and_exit(report[1], errno);
-    if (program_pid == 0) become_program(report[1], program_text.c_str(), argv.data());
+    if (program_pid == 0) become_program(report[1], program_text.c_str(), argv.data(), envp.data());
     ::_exit(0);
   }
 

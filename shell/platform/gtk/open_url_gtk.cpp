@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "shell/platform/gtk/gobject_ptr.h"
+#include "shell/platform/gtk/launch_gtk.h"
 #include "shell/platform/platform.h"
 
 namespace tindrel::platform {
@@ -30,10 +31,7 @@ Result<void> open_url(const std::string& url) {
     return no_default_application("no application is registered for this kind of address");
   }
   try {
-    std::thread([url] {
-      GError* error = nullptr;
-      if (!g_app_info_launch_default_for_uri(url.c_str(), nullptr, &error)) g_clear_error(&error);
-    }).detach();
+    std::thread([url] { gtk::launch_default_for_uri(url); }).detach();
   } catch (const std::system_error& error) {
     return no_default_application(error.what());
   }

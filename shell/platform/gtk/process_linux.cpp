@@ -7,8 +7,7 @@
 #include <system_error>
 
 #include "shell/platform/platform.h"
-
-extern char** environ;
+#include "shell/system/child_environment.h"
 
 namespace tindrel::platform {
 
@@ -33,7 +32,8 @@ Result<void> start_detached(const std::filesystem::path& program,
   // Its own session: the new process must not go down with this one's.
   posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
   pid_t child = 0;
-  const int status = posix_spawn(&child, argv[0], nullptr, &attributes, argv.data(), environ);
+  std::vector<char*> envp = system::child_environment();
+  const int status = posix_spawn(&child, argv[0], nullptr, &attributes, argv.data(), envp.data());
   posix_spawnattr_destroy(&attributes);
   if (status != 0) return fail("Could not start " + program.string() + ": " + strerror(status));
   return Done{};
@@ -80,10 +80,11 @@ Result<int> spawn_closed(const char* what, const std::string& program,
   if (way.own_session) flags |= POSIX_SPAWN_SETSID;
   posix_spawnattr_setflags(&attributes, flags);
   pid_t child = 0;
+  std::vector<char*> envp = system::child_environment();
   const int status =
       way.search_path
-          ? posix_spawnp(&child, program.c_str(), &actions, &attributes, argv.data(), environ)
-          : posix_spawn(&child, program.c_str(), &actions, &attributes, argv.data(), environ);
+          ? posix_spawnp(&child, program.c_str(), &actions, &attributes, argv.data(), envp.data())
+          : posix_spawn(&child, program.c_str(), &actions, &attributes, argv.data(), envp.data());
   posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
   if (status != 0) return fail(std::string("Could not start ") + what + ": " + strerror(status));

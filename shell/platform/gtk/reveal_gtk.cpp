@@ -7,6 +7,7 @@
 
 #include "shell/platform/gtk/desktop_gtk.h"
 #include "shell/platform/gtk/gobject_ptr.h"
+#include "shell/platform/gtk/launch_gtk.h"
 
 namespace tindrel::platform::gtk {
 namespace {
@@ -37,10 +38,7 @@ void open_folder(std::unique_ptr<Reveal> reveal) {
   std::string uri = raw;
   g_free(raw);
   try {
-    std::thread([uri] {
-      GError* error = nullptr;
-      if (!g_app_info_launch_default_for_uri(uri.c_str(), nullptr, &error)) g_clear_error(&error);
-    }).detach();
+    std::thread([uri] { launch_default_for_uri(uri); }).detach();
   } catch (const std::system_error& error) {
     reveal->done(fail(std::string("Could not show the item in the file manager: ") + error.what()));
     return;
