@@ -65,4 +65,7 @@ windowTest("open_url answers while the desktop is still busy launching, and the 
   assert.match(String(outcome.version), /^\d+\.\d+\.\d+/);
   assert.ok(asked || (await waitFor("the launch to ask for a session bus", () => desktop.calls() > before).catch(() => false)), "the launch never went to the desktop");
   await waitFor(`the handler to receive ${url}`, () => context.home.openedUrls().includes(url));
+  // What the app tells its own web view through the environment is not the handler's business.
+  const ownSettings = /^(WEBKIT_DISABLE_DMABUF_RENDERER|WEBKIT_WEB_RENDER_DEVICE_FILE)=/;
+  assert.deepEqual(context.home.handlerWebkitEnvironment().filter((entry) => ownSettings.test(entry)), []);
 });

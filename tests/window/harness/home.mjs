@@ -20,8 +20,13 @@ export function makeHome(directory) {
   chmodSync(dirs.XDG_RUNTIME_DIR, 0o700);
 
   const recordFile = join(directory, "opened-urls.txt");
+  // What the handler's environment says of WebKit: the app's own settings there stay its own.
+  const webkitFile = join(directory, "handler-webkit-environment.txt");
   const recorder = join(directory, "url-recorder");
-  writeFileSync(recorder, `#!/bin/sh\nprintf '%s\\n' "$1" >> '${recordFile}'\n`);
+  writeFileSync(
+    recorder,
+    `#!/bin/sh\nenv | grep '^WEBKIT_' | sort > '${webkitFile}'\nprintf '%s\\n' "$1" >> '${recordFile}'\n`,
+  );
   chmodSync(recorder, 0o755);
 
   const applications = join(dirs.XDG_DATA_HOME, "applications");
@@ -50,6 +55,9 @@ export function makeHome(directory) {
     home,
     recordFile,
     env: { HOME: home, ...dirs },
+    handlerWebkitEnvironment() {
+      return existsSync(webkitFile) ? readFileSync(webkitFile, "utf8").split("\n").filter(Boolean) : [];
+    },
     openedUrls() {
       return existsSync(recordFile) ? readFileSync(recordFile, "utf8").split("\n").filter(Boolean) : [];
     },
