@@ -145,12 +145,26 @@ Result<void> build(RunningShell& running, const std::vector<std::string>& argume
   return running.shell->connect_display();
 }
 
-Result<void> create_configured_windows(RunningShell& running, platform::Automation automation) {
-  const ApplicationContext& context = *running.context;
+std::vector<platform::WindowOptions> windows_to_create(const ApplicationContext& context) {
+  std::vector<platform::WindowOptions> windows;
   for (const WindowConfig& window : context.configuration->windows) {
     if (!window.create) continue;
-    platform::WindowOptions options =
-        window_options(window, commands::own_origin, context.window_icon, kDefaultWindowIconSize);
+    windows.push_back(
+        window_options(window, commands::own_origin, context.window_icon, kDefaultWindowIconSize));
+  }
+  return windows;
+}
+
+// The pages start loading before the loop runs; their windows come once it is up.
+Result<void> prepare_configured_windows(RunningShell& running) {
+  for (const platform::WindowOptions& options : windows_to_create(*running.context)) {
+    if (auto prepared = running.shell->prepare_window(options); !prepared) return prepared.error();
+  }
+  return Done{};
+}
+
+Result<void> create_configured_windows(RunningShell& running, platform::Automation automation) {
+  for (const platform::WindowOptions& options : windows_to_create(*running.context)) {
     if (automation == platform::Automation::on) {
       // The test driver asks for the window's web views itself.
       running.shell->allow_automation(options);
@@ -192,12 +206,11 @@ void run(std::vector<std::string> arguments) {
     engine::begin_early_connect(running->early_connect,
                                 [app = running->app] { return engine::engine_connect(app); });
   }
-  if (automation == platform::Automation::on) {
-    // Driver sessions may start before the loop is ready.
-    if (auto prepared = create_configured_windows(*running, automation); !prepared) {
-      exit_at_startup("Failed to setup app: " + prepared.error().text);
-    }
-  }
+  // Driver sessions may start before the loop is ready.
+  Result<void> prepared = automation == platform::Automation::on
+                              ? create_configured_windows(*running, automation)
+                              : prepare_configured_windows(*running);
+  if (!prepared) exit_at_startup("Failed to setup app: " + prepared.error().text);
   const int status = running->shell->run([running, automation] {
     if (automation == platform::Automation::off) {
       if (auto created = create_configured_windows(*running, automation); !created) {

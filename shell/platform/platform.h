@@ -111,6 +111,11 @@ class Shell {
   // there is none to open.
   virtual Result<void> connect_display() = 0;
 
+  // Creates the window's web view and starts loading its page before the loop
+  // runs, so that the page loads while the application registers with the
+  // desktop. create_window with the same label then shows this view.
+  virtual Result<void> prepare_window(const WindowOptions& options) = 0;
+
   virtual Result<void> create_window(const WindowOptions& options) = 0;
 
   // Runs the loop on the calling (main) thread; on_ready runs once when the

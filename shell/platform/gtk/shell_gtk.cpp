@@ -1,7 +1,9 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <map>
 #include <optional>
+#include <string>
 
 #include "shell/platform/gtk/desktop_gtk.h"
 #include "shell/platform/gtk/gobject_ptr.h"
@@ -98,12 +100,22 @@ class ShellGtk final : public Shell {
     return Done{};
   }
 
-  Result<void> create_window(const WindowOptions& options) override {
+  Result<void> prepare_window(const WindowOptions& options) override {
     WebKitWebContext* context = web_context();
     if (!context) return fail("The web view's content is not set up.");
+    if (prepared_.contains(options.label)) return Done{};
     WebKitWebView* view = create_web_view(context, options.label, AutomationControl::none);
-    GtkWindow* window = window_around(application_.get(), view, options);
+    prepared_.emplace(options.label, GObjectPtr<WebKitWebView>(WEBKIT_WEB_VIEW(g_object_ref_sink(view))));
     webkit_web_view_load_uri(view, options.start_address.c_str());
+    return Done{};
+  }
+
+  Result<void> create_window(const WindowOptions& options) override {
+    if (auto prepared = prepare_window(options); !prepared) return prepared;
+    auto found = prepared_.find(options.label);
+    GObjectPtr<WebKitWebView> view = std::move(found->second);
+    prepared_.erase(found);
+    GtkWindow* window = window_around(application_.get(), view.get(), options);
     show(window, options);
     return Done{};
   }
@@ -183,6 +195,8 @@ class ShellGtk final : public Shell {
   std::optional<WebContent> content_;
   std::optional<WindowOptions> automation_window_;
   GObjectPtr<WebKitWebContext> context_;
+  // Views loading their pages until their windows are made, by window label.
+  std::map<std::string, GObjectPtr<WebKitWebView>> prepared_;
   std::function<void()> on_ready_;
   std::optional<MenuOptions> menu_;
   bool activated_ = false;
