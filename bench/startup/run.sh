@@ -4,7 +4,7 @@
 # `make bench` only.
 #   TINDREL_APP       the bundle (default build/Tindrel Test.app)
 #   TINDREL_UI_BUILD  the interface build the floors read (default ui/build)
-#   ROUNDS            rounds of each program and cache (default 5)
+#   ROUNDS            rounds of each program and cache (default 7)
 #   KEEP=1            keep a copy of the run's folder (logs, engine request times, window pictures)
 set -euo pipefail
 cd "$(dirname "$0")/../.."

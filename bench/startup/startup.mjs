@@ -13,7 +13,7 @@
 // has settled (Pss_Anon, with PSS and RSS beside it); the engine's memory on its own.
 //   TINDREL_APP       the bundle (default build/Tindrel Test.app)
 //   TINDREL_UI_BUILD  the interface build the floors read (default ui/build)
-//   ROUNDS            rounds of each program and cache (default 5)
+//   ROUNDS            rounds of each program and cache (default 7)
 import { execFileSync } from "node:child_process";
 import { existsSync, mkdirSync, readFileSync } from "node:fs";
 import { join, dirname } from "node:path";
@@ -26,7 +26,7 @@ import { compileWindowPictures, engineStartedAt, observeStart, observedEngineEnv
 import { megabytes, memoryOf } from "../common/process-tree.mjs";
 
 const here = dirname(fileURLToPath(import.meta.url));
-const rounds = Number(process.env.ROUNDS || 5);
+const rounds = Number(process.env.ROUNDS || 7);
 const interfaceBuild = process.env.TINDREL_UI_BUILD || join(repositoryRoot, "ui/build");
 
 const programs = [
