@@ -105,7 +105,8 @@ class ShellGtk final : public Shell {
     if (!context) return fail("The web view's content is not set up.");
     if (prepared_.contains(options.label)) return Done{};
     WebKitWebView* view = create_web_view(context, options.label, AutomationControl::none);
-    prepared_.emplace(options.label, GObjectPtr<WebKitWebView>(WEBKIT_WEB_VIEW(g_object_ref_sink(view))));
+    prepared_.emplace(options.label,
+                      GObjectPtr<WebKitWebView>(WEBKIT_WEB_VIEW(g_object_ref_sink(view))));
     webkit_web_view_load_uri(view, options.start_address.c_str());
     return Done{};
   }

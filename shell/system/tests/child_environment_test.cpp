@@ -46,8 +46,8 @@ TEST(ChildEnvironment, KeepsItsOwnSettingsFromChildrenAndLeavesTheUsersAlone) {
 
 TEST(ChildEnvironment, ADetachedProgramStartsWithoutThem) {
   set_for_this_process("TINDREL_TEST_ADDED", "ours");
-  const auto folder = std::filesystem::temp_directory_path() /
-                      ("child-environment-" + std::to_string(::getpid()));
+  const auto folder =
+      std::filesystem::temp_directory_path() / ("child-environment-" + std::to_string(::getpid()));
   std::filesystem::create_directories(folder);
   const auto written = folder / "environment";
   const auto done = folder / "done";
