@@ -1,8 +1,10 @@
 // minisign public keys and signatures. The input is read as a key file and as
 // a signature file; a signature that parses is checked against a fixed key
 // and fixed data, and verifies only when it is one of the two real ones.
-#include "shell/update/minisign.h"
+#include <vector>
+
 #include "fuzz/fuzz_input.h"
+#include "shell/update/minisign.h"
 
 using namespace tindrel;
 
@@ -33,8 +35,14 @@ bool same(const update::MinisignSignature& a, const update::MinisignSignature& b
 }
 
 bool is_real(const update::MinisignSignature& signature) {
-  for (std::string_view text : kSignatures) {
-    if (same(signature, update::parse_signature(text).value())) return true;
+  static const std::vector<update::MinisignSignature> real = [] {
+    std::vector<update::MinisignSignature> parsed;
+    for (std::string_view text : kSignatures)
+      parsed.push_back(update::parse_signature(text).value());
+    return parsed;
+  }();
+  for (const update::MinisignSignature& one : real) {
+    if (same(signature, one)) return true;
   }
   return false;
 }

@@ -3,13 +3,13 @@
 // CPU of the app's process tree as a share of one core, and the tree's Pss_Anon. The engine's
 // share is shown beside it; it is a separate program.
 //   IDLE_SECONDS  length of the rest (default 30; the memory target is for 600)
-import { existsSync, readFileSync } from "node:fs";
-import { join, dirname } from "node:path";
+import { existsSync } from "node:fs";
+import { join } from "node:path";
 import { setTimeout as delay } from "node:timers/promises";
 import { releaseExecutable } from "../../tests/window/harness/context.mjs";
 import { startProcess, stopProcess } from "../../tests/window/harness/processes.mjs";
 import { waitFor } from "../../tests/window/harness/wait.mjs";
-import { bundledEngine, waitForDiscovery } from "../../tests/end-to-end/support/engine.mjs";
+import { bundleVersion, startBundledEngine, waitForDiscovery } from "../../tests/end-to-end/support/engine.mjs";
 import { benchmark, logLines, startSessionBus } from "../common/world.mjs";
 import { observedEngineEnv } from "../common/starts.mjs";
 import { cpuSecondsOf, megabytes, memoryOf, processTree } from "../common/process-tree.mjs";
@@ -18,10 +18,6 @@ const seconds = Number(process.env.IDLE_SECONDS || 30);
 // After the first refresh has been answered, long enough for the page to have drawn and settled.
 const settleMs = 3000;
 
-function bundleVersion(app) {
-  const plist = readFileSync(join(dirname(app), "../Info.plist"), "utf8");
-  return /<key>CFBundleVersion<\/key>\s*<string>([^<]+)<\/string>/.exec(plist)[1];
-}
 
 const verdict = (value, target) => `target <= ${target}: ${value <= target ? "within target" : "OVER TARGET"}`;
 
@@ -32,10 +28,7 @@ benchmark(
     if (!existsSync(app)) throw new Error(`No app at ${app}; build it, or point TINDREL_APP at a bundle`);
     context.env.DBUS_SESSION_BUS_ADDRESS = await startSessionBus(context);
     const engineLog = join(context.directory, "engine-requests.jsonl");
-    const { node, script } = bundledEngine(app);
-    const engine = startProcess(context, "engine", node, [script, "--release-version", bundleVersion(app)], {
-      env: { ...context.env, ...observedEngineEnv(engineLog) },
-    });
+    const engine = startBundledEngine(context, app, bundleVersion(app), { env: { ...context.env, ...observedEngineEnv(engineLog) } });
     const discovery = await waitForDiscovery(context);
 
     const started = startProcess(context, "app", app, []);

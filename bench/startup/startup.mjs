@@ -15,12 +15,11 @@
 //   TINDREL_UI_BUILD  the interface build the floors read (default ui/build)
 //   ROUNDS            rounds of each program and cache (default 7)
 import { execFileSync } from "node:child_process";
-import { existsSync, mkdirSync, readFileSync } from "node:fs";
+import { existsSync, mkdirSync } from "node:fs";
 import { join, dirname } from "node:path";
 import { fileURLToPath } from "node:url";
 import { releaseExecutable, repositoryRoot } from "../../tests/window/harness/context.mjs";
-import { bundledEngine, isRunning, readDiscovery, waitForDiscovery } from "../../tests/end-to-end/support/engine.mjs";
-import { startProcess, stopProcess } from "../../tests/window/harness/processes.mjs";
+import { bundleVersion, isRunning, readDiscovery, startBundledEngine, waitForDiscovery } from "../../tests/end-to-end/support/engine.mjs";
 import { benchmark, distribution, roundContext, startSessionBus } from "../common/world.mjs";
 import { compileWindowPictures, engineStartedAt, observeStart, observedEngineEnv } from "../common/starts.mjs";
 import { megabytes, memoryOf } from "../common/process-tree.mjs";
@@ -37,11 +36,6 @@ const programs = [
 ];
 const caches = ["cold", "warm"];
 
-// The version the app hands to an engine it launches.
-function bundleVersion(app) {
-  const plist = readFileSync(join(dirname(app), "../Info.plist"), "utf8");
-  return /<key>CFBundleVersion<\/key>\s*<string>([^<]+)<\/string>/.exec(plist)[1];
-}
 
 function compileFloor(context) {
   const floor = join(context.directory, "bare_window");
@@ -69,11 +63,7 @@ benchmark(
     // The running engine lives in the benchmark's own HOME; rounds of the app and the floors
     // reach it through its discovery file there.
     const engineLog = join(context.directory, "engine-requests.jsonl");
-    const { node, script } = bundledEngine(app);
-    const engine = startProcess(context, "engine", node, [script, "--release-version", releaseVersion], {
-      env: { ...context.env, ...observedEngineEnv(engineLog) },
-    });
-    context.cleanups.push(() => stopProcess(engine));
+    startBundledEngine(context, app, releaseVersion, { env: { ...context.env, ...observedEngineEnv(engineLog) } });
     const discovery = await waitForDiscovery(context);
     const connection = JSON.stringify({ address: discovery.address, buildType: discovery.buildType, token: discovery.token });
 

@@ -7,8 +7,7 @@
 import { cpSync, copyFileSync, existsSync, mkdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { join, dirname } from "node:path";
 import { releaseExecutable, repositoryRoot } from "../../tests/window/harness/context.mjs";
-import { bundledEngine, waitForDiscovery } from "../../tests/end-to-end/support/engine.mjs";
-import { startProcess, stopProcess } from "../../tests/window/harness/processes.mjs";
+import { bundleVersion, startBundledEngine, waitForDiscovery } from "../../tests/end-to-end/support/engine.mjs";
 import { benchmark, distribution, startSessionBus } from "../common/world.mjs";
 import { compileWindowPictures, observeStart, observedEngineEnv } from "../common/starts.mjs";
 import { startUpdateServer } from "../../tests/update/support/update-server.mjs";
@@ -16,10 +15,6 @@ import { startUpdateServer } from "../../tests/update/support/update-server.mjs"
 const rounds = Number(process.env.ROUNDS || 7);
 const build = process.env.TINDREL_BUILD_DIR || join(repositoryRoot, "build");
 
-function bundleVersion(app) {
-  const plist = readFileSync(join(dirname(app), "../Info.plist"), "utf8");
-  return /<key>CFBundleVersion<\/key>\s*<string>([^<]+)<\/string>/.exec(plist)[1];
-}
 
 // The release bundle with another executable in it.
 function bundleWith(context, name, executable) {
@@ -56,11 +51,9 @@ benchmark(
     const probe = compileWindowPictures(context);
     context.env.DBUS_SESSION_BUS_ADDRESS = await startSessionBus(context);
     const engineLog = join(context.directory, "engine-requests.jsonl");
-    const { node, script } = bundledEngine(releaseExecutable());
-    const engine = startProcess(context, "engine", node, [script, "--release-version", bundleVersion(releaseExecutable())], {
+    startBundledEngine(context, releaseExecutable(), bundleVersion(releaseExecutable()), {
       env: { ...context.env, ...observedEngineEnv(engineLog) },
     });
-    context.cleanups.push(() => stopProcess(engine));
     await waitForDiscovery(context);
 
     const cache = join(context.directory, "cache");

@@ -6,11 +6,12 @@
 
 #include <chrono>
 #include <cstdio>
-#include <fstream>
+#include <cstdlib>
 #include <map>
 #include <sstream>
 #include <string>
 
+#include "shell/system/read_whole_file.h"
 #include "shell/update/base64.h"
 #include "shell/update/download.h"
 #include "shell/update/minisign.h"
@@ -21,13 +22,14 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
+// The file's bytes; a file that cannot be read ends the run with its reason.
 std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  in.seekg(0, std::ios::end);
-  std::string bytes(static_cast<std::size_t>(in.tellg()), '\0');
-  in.seekg(0);
-  in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  return bytes;
+  Result<std::string> bytes = system::read_whole_file(path);
+  if (!bytes) {
+    std::fprintf(stderr, "update_bench: %s\n", bytes.error().text.c_str());
+    std::exit(1);
+  }
+  return std::move(bytes).value();
 }
 
 long peak_rss_kb() {

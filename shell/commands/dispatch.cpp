@@ -114,7 +114,7 @@ std::string refusal_for_foreign_page(std::string_view text) {
   NameReader reader;
   nlohmann::json::sax_parse(text.begin(), text.end(), &reader);
   if (!reader.name) return "Commands are accepted only from the app's own pages.";
-  return "Command " + *reader.name + " not allowed by ACL";
+  return not_allowed(*reader.name).text;
 }
 
 }  // namespace

@@ -12,11 +12,11 @@ bool is_granted(std::string_view name) {
   return std::find(granted.begin(), granted.end(), name) != granted.end();
 }
 
+}  // namespace
+
 Failure not_allowed(std::string_view name) {
   return fail("Command " + std::string(name) + " not allowed by ACL");
 }
-
-}  // namespace
 
 bool is_own_page(std::string_view window_label, std::string_view origin) {
   return window_label == main_window_label && origin == own_origin;

@@ -30,6 +30,10 @@ struct CommandCall {
 // the app's own origin. Both compared byte for byte.
 bool is_own_page(std::string_view window_label, std::string_view origin);
 
+// "Command {name} not allowed by ACL": the refusal of a command the sender
+// may not call.
+Failure not_allowed(std::string_view name);
+
 // Allowed, or refused with the text the page receives:
 // "Command {name} not allowed by ACL", "plugin {facility} not found" or the
 // facility's own scope refusal.

@@ -302,11 +302,6 @@ Result<void> open_url(const std::string& url);
 
 Result<std::filesystem::path> executable_path();
 
-// Starts the program as a new process in its own session, sharing the
-// standard streams; does not wait for it.
-Result<void> start_detached(const std::filesystem::path& program,
-                            const std::vector<std::string>& arguments);
-
 // The executable by the path it was started with, links resolved now: after
 // an update swapped the bundle, that is the new bundle's executable, where
 // executable_path follows the running file into the old one.

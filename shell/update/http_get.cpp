@@ -48,29 +48,27 @@ void initialise_curl_once() {
   (void)initialised;
 }
 
-// Names under .invalid never resolve (RFC 6761); asking the resolver anyway
-// would send the query off this machine.
-bool reserved_invalid_host(const std::string& url) {
-  Result<Url> parsed = parse_url(url);
-  if (!parsed) return false;
-  std::string host = parsed->host;
-  for (char& c : host) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  if (host.ends_with('.')) host.pop_back();
-  return host == "invalid" || host.ends_with(".invalid");
-}
-
 std::string request_failure(const std::string& url, std::string_view reason) {
   return "error sending request for url (" + url + "): " + std::string(reason);
 }
 
 }  // namespace
 
+std::optional<std::string> reserved_invalid_host(const std::string& url) {
+  Result<Url> parsed = parse_url(url);
+  if (!parsed) return std::nullopt;
+  std::string host = parsed->host;
+  for (char& c : host) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (host.ends_with('.')) host.pop_back();
+  if (host != "invalid" && !host.ends_with(".invalid")) return std::nullopt;
+  return parsed->host;
+}
+
 std::string user_agent() { return "tindrel-desktop-updater/" TINDREL_UPDATER_VERSION; }
 
 Result<HttpReply> http_get(const HttpRequest& request, const ChunkProgress& progress) {
-  if (reserved_invalid_host(request.url)) {
-    Result<Url> parsed = parse_url(request.url);
-    return fail(request_failure(request.url, "Could not resolve host: " + parsed->host));
+  if (std::optional<std::string> host = reserved_invalid_host(request.url)) {
+    return fail(request_failure(request.url, "Could not resolve host: " + *host));
   }
   initialise_curl_once();
   std::unique_ptr<CURL, CurlDeleter> handle(curl_easy_init());

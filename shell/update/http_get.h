@@ -40,6 +40,11 @@ using ChunkProgress = std::function<void(std::size_t chunk, std::optional<std::u
 // Fails when no status arrived at all (no connection, TLS refused, reset).
 Result<HttpReply> http_get(const HttpRequest& request, const ChunkProgress& progress = {});
 
+// The host of `url` when it lies under the reserved name .invalid, which
+// never resolves (RFC 6761): http_get fails for it without asking the
+// resolver, which would send the query off this machine.
+std::optional<std::string> reserved_invalid_host(const std::string& url);
+
 // What every request says of itself.
 std::string user_agent();
 

@@ -236,6 +236,19 @@ TEST_F(Https, a_download_reports_its_chunks_and_fails_with_the_status_and_its_re
   }
 }
 
+TEST(ReservedNames, hosts_under_invalid_are_told_apart_from_others) {
+  const std::pair<const char*, std::optional<std::string>> cases[] = {
+      {"https://updates.tindrel-test.invalid/latest.json", "updates.tindrel-test.invalid"},
+      {"https://UPDATES.INVALID./latest.json", "UPDATES.INVALID."},
+      {"https://invalid/latest.json", "invalid"},
+      {"https://invalid.example/latest.json", std::nullopt},
+      {"https://notinvalid/latest.json", std::nullopt},
+      {"https://127.0.0.1:8443/latest.json", std::nullopt},
+      {"not a url", std::nullopt},
+  };
+  for (const auto& [url, host] : cases) EXPECT_EQ(reserved_invalid_host(url), host) << url;
+}
+
 TEST(ReservedNames, a_host_under_invalid_is_never_looked_up) {
   Result<HttpReply> reply = http_get(HttpRequest{
       "https://updates.tindrel-test.invalid/desktop/latest.json", "application/json", {}});

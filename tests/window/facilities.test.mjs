@@ -1,13 +1,11 @@
 // The shell's facilities through the real bridge in the real window, each answer held against
 // what the X server, the files and the desktop's handlers say for themselves.
 import assert from "node:assert/strict";
-import { execFile } from "node:child_process";
+import { execFile, execFileSync } from "node:child_process";
 import { promisify } from "node:util";
 import { mkdirSync, readFileSync, writeFileSync, appendFileSync } from "node:fs";
 import { join, dirname } from "node:path";
-import { tmpdir } from "node:os";
 import { fileURLToPath } from "node:url";
-import { execFileSync } from "node:child_process";
 import { windowTest, origin, automationExecutable } from "./harness/context.mjs";
 import { openAutomationSession } from "./harness/app.mjs";
 import { findWindow } from "./harness/display.mjs";

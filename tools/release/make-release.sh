@@ -12,7 +12,7 @@
 #   --legacy          sign with minisign's legacy algorithm instead of the prehashed one
 set -euo pipefail
 
-usage() { sed -n '2,15p' "$0" | sed 's/^# \{0,1\}//' >&2; exit 2; }
+usage() { sed -n '2,12p' "$0" | sed 's/^# \{0,1\}//' >&2; exit 2; }
 key= base_url= version= notes= platform= flat=0 legacy=()
 while (($#)); do
   case $1 in

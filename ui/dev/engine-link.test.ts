@@ -30,10 +30,11 @@ describe('the development server', () => {
 	});
 	let dev: Server;
 	let devHost: string;
+	let engineHost: string;
 
 	beforeAll(async () => {
 		vi.stubEnv('XDG_CONFIG_HOME', config);
-		const engineHost = await listening(engine);
+		engineHost = await listening(engine);
 		mkdirSync(join(config, 'Tindrel'));
 		writeFileSync(
 			join(config, 'Tindrel', 'engine.json'),
@@ -74,7 +75,7 @@ describe('the development server', () => {
 		expect(reply.status).toBe(201);
 		expect(await reply.json()).toEqual({ path: '/v1/operations/setup.status' });
 		const [headers] = seen.slice(-1);
-		expect(headers?.host).not.toBe(devHost);
+		expect(headers?.host).toBe(engineHost);
 		expect(headers?.authorization).toBe('Bearer x');
 		expect(headers?.origin).toBeUndefined();
 	});

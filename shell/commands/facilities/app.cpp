@@ -4,8 +4,6 @@
 namespace tindrel::commands {
 namespace {
 
-constexpr std::int64_t largest_id = (std::int64_t{1} << 53) - 1;
-
 // What the application reports to its listeners.
 constexpr std::string_view close_requested = "close-requested";
 constexpr std::string_view focus_changed = "focus-changed";

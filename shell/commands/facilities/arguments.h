@@ -16,13 +16,15 @@
 
 namespace tindrel::commands {
 
+// The largest number a page's number holds exactly (2^53 - 1): the top of
+// the ids pages hand over, for handlers, listeners and events.
+constexpr std::int64_t largest_id = (std::int64_t{1} << 53) - 1;
+
 class Arguments {
  public:
   Arguments(const nlohmann::json& values, std::string command);
 
   const std::string& command() const { return command_; }
-  // Null unless the page sent an object (or nothing).
-  bool is_object() const { return values_.is_object(); }
 
   // Absent and null both count as missing.
   bool has(std::string_view name) const;

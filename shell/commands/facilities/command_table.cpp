@@ -2,6 +2,8 @@
 
 #include <memory>
 
+#include "shell/commands/command_name.h"
+
 namespace tindrel::commands {
 
 Facility table_facility(std::string name, std::vector<CommandEntry> commands) {
@@ -10,7 +12,7 @@ Facility table_facility(std::string name, std::vector<CommandEntry> commands) {
   auto table = std::make_shared<const std::vector<CommandEntry>>(std::move(commands));
   facility.handle = [name, table](std::string_view command, nlohmann::json values,
                                   const CommandReply& reply) {
-    const std::string full = "plugin:" + name + "|" + std::string(command);
+    const std::string full = std::string(facility_prefix) + name + "|" + std::string(command);
     for (const CommandEntry& entry : *table) {
       if (entry.name != command) continue;
       if (values.is_null()) values = nlohmann::json::object();

@@ -9,8 +9,6 @@ namespace tindrel::commands {
 namespace {
 
 constexpr std::size_t longest_event_name = 256;
-constexpr std::int64_t largest_id = (std::int64_t{1} << 53) - 1;
-
 Result<std::string> event_name(const Arguments& arguments) {
   Result<std::string> name = arguments.text("event");
   if (!name) return name.error();

@@ -34,7 +34,6 @@ class ResourceTable {
   Result<void> close(std::int64_t id);
   void clear() { resources_.clear(); }
   std::optional<std::uint32_t> id_of(const Resource& resource) const;
-  std::size_t size() const { return resources_.size(); }
 
   template <typename T>
   Result<std::shared_ptr<T>> get(std::int64_t id, std::string_view kind) const {

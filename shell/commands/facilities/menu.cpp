@@ -13,7 +13,6 @@ namespace {
 
 using Node = std::shared_ptr<MenuNode>;
 
-constexpr std::int64_t largest_id = (std::int64_t{1} << 53) - 1;
 constexpr std::size_t longest_text = 1000;
 constexpr std::size_t most_items = 1000;
 
@@ -134,6 +133,13 @@ Result<void> show_menu_bar(const FacilityState& state) {
   if (!state.menu_bar) return Done{};
   if (!state.desktop) return fail("The desktop is not available.");
   return state.desktop->install_menu_bar(entry_of(*state.menu_bar).children);
+}
+
+// After a change to `changed`: the bar is built anew only when it shows it.
+Result<void> show_menu_bar_after(const FacilityState& state, const MenuNode& changed) {
+  if (!state.menu_bar) return Done{};
+  if (state.menu_bar.get() != &changed && !contains(*state.menu_bar, &changed)) return Done{};
+  return show_menu_bar(state);
 }
 
 Node make_node(FacilityState& state, MenuKind kind, std::string id) {
@@ -315,7 +321,7 @@ Result<nlohmann::json> add_items(FacilityState& state, const Arguments& argument
   if (!at) return at.error();
   auto& list = (*menu)->items;
   list.insert(list.begin() + static_cast<std::ptrdiff_t>(*at), items->begin(), items->end());
-  if (auto shown = show_menu_bar(state); !shown) return shown.error();
+  if (auto shown = show_menu_bar_after(state, **menu); !shown) return shown.error();
   return nlohmann::json(nullptr);
 }
 
@@ -330,7 +336,9 @@ CommandEntry on_node(
                         if (!node) return node.error();
                         Result<nlohmann::json> answer = body(*state, **node, arguments);
                         if (!answer || !changes) return answer;
-                        if (auto shown = show_menu_bar(*state); !shown) return shown.error();
+                        if (auto shown = show_menu_bar_after(*state, **node); !shown) {
+                          return shown.error();
+                        }
                         return answer;
                       }};
 }
@@ -438,7 +446,9 @@ Facility menu_facility(std::shared_ptr<FacilityState> state, std::string product
                          auto found = std::find(list.begin(), list.end(), *item);
                          if (found == list.end()) return fail("The item is not in the menu.");
                          list.erase(found);
-                         if (auto shown = show_menu_bar(*state); !shown) return shown.error();
+                         if (auto shown = show_menu_bar_after(*state, **menu); !shown) {
+                           return shown.error();
+                         }
                          return nlohmann::json(nullptr);
                        }},
           CommandEntry{"remove_at",
@@ -450,7 +460,9 @@ Facility menu_facility(std::shared_ptr<FacilityState> state, std::string product
                          if (!at) return at.error();
                          Node removed = list[*at];
                          list.erase(list.begin() + static_cast<std::ptrdiff_t>(*at));
-                         if (auto shown = show_menu_bar(*state); !shown) return shown.error();
+                         if (auto shown = show_menu_bar_after(*state, **menu); !shown) {
+                           return shown.error();
+                         }
                          return describe(*state, removed);
                        }},
           CommandEntry{"items",
@@ -577,7 +589,7 @@ void menu_item_chosen(FacilityState& state, std::uint64_t key) {
   }
   if (node->kind == MenuKind::check) {
     node->checked = !node->checked;
-    (void)show_menu_bar(state);
+    (void)show_menu_bar_after(state, *node);
   }
   // A handler of an earlier page is no callback of this one.
   if (node->handler && node->page == state.page) state.call_page(*node->handler, node->id);

@@ -1,4 +1,5 @@
 #include "shell/commands/facilities/facilities.h"
+#include "shell/commands/permission_check.h"
 
 namespace tindrel::commands {
 
@@ -30,7 +31,8 @@ Result<FacilityRegistry> shell_facilities(FacilityDependencies dependencies) {
             },
         .page_replaced =
             [weak](const std::string& label) {
-              if (auto held = weak.lock(); held && label == "main") held->page_replaced();
+              if (auto held = weak.lock(); held && label == main_window_label)
+                held->page_replaced();
             },
         .window_event =
             [weak](const std::string& label, platform::WindowEvent event) {

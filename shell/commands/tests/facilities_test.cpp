@@ -296,6 +296,13 @@ TEST(MenuFacility, chosen_items_reach_the_page_that_made_them_and_the_bar_follow
 
   shell.value("plugin:menu|set_text", {{"rid", item["rid"]}, {"text", "Open…"}});
   EXPECT_EQ(shell.desktop.menu_bars.back()[0].children[1].text, "Open…");
+  // A menu the bar does not show changes without the bar being built again.
+  const std::size_t shown = shell.desktop.menu_bars.size();
+  const auto popup = make({{"kind", "Menu"}});
+  shell.value(
+      "plugin:menu|append",
+      {{"rid", popup["rid"]}, {"items", {make({{"kind", "MenuItem"}, {"text", "Cut"}})["rid"]}}});
+  EXPECT_EQ(shell.desktop.menu_bars.size(), shown);
 
   const std::uint64_t key = file.children[0].key;
   shell.desktop.observers.menu_activated(key);

@@ -1,13 +1,18 @@
 #pragma once
 
+#include <gio/gio.h>
+
 #include <string>
+
+#include "shell/base/result.h"
+#include "shell/platform/gtk/gobject_ptr.h"
 
 namespace tindrel::platform::gtk {
 
-// Opens the URI in the desktop's default application for it, with the
-// environment this process was started with. Blocks until the desktop has
-// taken it (GIO may first look for a session bus): call from a thread of its
-// own. Failures are the desktop's to show.
-void launch_default_for_uri(const std::string& uri);
+// Opens the URI in `handler`, with the environment this process was started
+// with, from a thread of its own: the launch may wait on the desktop (GIO
+// looks for a session bus first). Nothing waits for the outcome; a failure
+// here is only that the thread could not start.
+Result<void> launch_in_thread(GObjectPtr<GAppInfo> handler, std::string uri);
 
 }  // namespace tindrel::platform::gtk

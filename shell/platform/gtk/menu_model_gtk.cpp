@@ -5,6 +5,7 @@
 
 #include "shell/platform/gtk/desktop_gtk.h"
 #include "shell/platform/gtk/gobject_ptr.h"
+#include "shell/platform/gtk/pixbuf_gtk.h"
 
 namespace tindrel::platform::gtk {
 namespace {
@@ -54,14 +55,6 @@ const std::map<std::string, std::string>& key_names() {
   return names;
 }
 
-GdkPixbuf* pixbuf_of(const Image& image) {
-  GBytes* bytes = g_bytes_new(image.rgba.data(), image.rgba.size());
-  GdkPixbuf* pixbuf = gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8, image.width,
-                                                image.height, image.width * 4);
-  g_bytes_unref(bytes);
-  return pixbuf;
-}
-
 void on_item_activated(GSimpleAction* action, GVariant*, gpointer data) {
   if (GVariant* state = g_action_get_state(G_ACTION(action))) {
     g_simple_action_set_state(action, g_variant_new_boolean(!g_variant_get_boolean(state)));
@@ -101,7 +94,8 @@ GMenuItem* item_of(const MenuEntry& entry, GSimpleActionGroup* actions, const ch
     }
   }
   if (entry.icon && entry.icon->width > 0) {
-    GObjectPtr<GdkPixbuf> icon(pixbuf_of(*entry.icon));
+    GObjectPtr<GdkPixbuf> icon(
+        pixbuf_from_rgba(entry.icon->rgba, entry.icon->width, entry.icon->height));
     g_menu_item_set_icon(item, G_ICON(icon.get()));
   }
   return item;

@@ -1,8 +1,5 @@
 #include <gio/gio.h>
 
-#include <system_error>
-#include <thread>
-
 #include "shell/platform/gtk/gobject_ptr.h"
 #include "shell/platform/gtk/launch_gtk.h"
 #include "shell/platform/platform.h"
@@ -30,10 +27,8 @@ Result<void> open_url(const std::string& url) {
   if (!handler) {
     return no_default_application("no application is registered for this kind of address");
   }
-  try {
-    std::thread([url] { gtk::launch_default_for_uri(url); }).detach();
-  } catch (const std::system_error& error) {
-    return no_default_application(error.what());
+  if (auto launched = gtk::launch_in_thread(std::move(handler), url); !launched) {
+    return no_default_application(launched.error().text.c_str());
   }
   return Done{};
 }

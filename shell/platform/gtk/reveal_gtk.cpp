@@ -37,10 +37,8 @@ void open_folder(std::unique_ptr<Reveal> reveal) {
   g_object_unref(folder);
   std::string uri = raw;
   g_free(raw);
-  try {
-    std::thread([uri] { launch_default_for_uri(uri); }).detach();
-  } catch (const std::system_error& error) {
-    reveal->done(fail(std::string("Could not show the item in the file manager: ") + error.what()));
+  if (auto launched = launch_in_thread(std::move(handler), std::move(uri)); !launched) {
+    reveal->done(fail("Could not show the item in the file manager: " + launched.error().text));
     return;
   }
   reveal->done(Done{});

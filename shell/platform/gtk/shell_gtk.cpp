@@ -9,6 +9,7 @@
 #include "shell/platform/gtk/gobject_ptr.h"
 #include "shell/platform/gtk/main_thread_gtk.h"
 #include "shell/platform/gtk/menu_gtk.h"
+#include "shell/platform/gtk/pixbuf_gtk.h"
 #include "shell/platform/gtk/web_view_gtk.h"
 #include "shell/platform/platform.h"
 
@@ -19,12 +20,7 @@ namespace {
 GdkPixbuf* icon_pixbuf(const WindowOptions& options) {
   const auto size = static_cast<std::size_t>(options.icon_size);
   if (size == 0 || options.icon_rgba.size() != size * size * 4) return nullptr;
-  GBytes* bytes = g_bytes_new(options.icon_rgba.data(), options.icon_rgba.size());
-  GdkPixbuf* pixbuf =
-      gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8, options.icon_size,
-                                options.icon_size, options.icon_size * 4);
-  g_bytes_unref(bytes);
-  return pixbuf;
+  return pixbuf_from_rgba(options.icon_rgba, options.icon_size, options.icon_size);
 }
 
 // A top-level window around the view. The window's look follows the desktop

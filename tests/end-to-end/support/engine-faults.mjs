@@ -2,7 +2,7 @@
 // the token, a discovery file rewritten while the app reads it, and a page that asks for the
 // engine many times at once while it keeps using the bridge.
 import { chmodSync, copyFileSync, existsSync, mkdirSync, readFileSync, writeFileSync } from "node:fs";
-import { dirname, join, resolve } from "node:path";
+import { dirname, join } from "node:path";
 import { fileURLToPath } from "node:url";
 import { openAutomationSession } from "../../window/harness/app.mjs";
 import { automationExecutable, origin } from "../../window/harness/context.mjs";
@@ -72,8 +72,6 @@ export async function connectStorm(session, count) {
   if (outcome.error) throw new Error(`the page's calls failed: ${outcome.error}`);
   return outcome;
 }
-
-export const repositoryFile = (path) => resolve(here, "../../..", path);
 
 // A page of the app's own origin with the bridge and nothing else running on it.
 export async function openPlainPage(context, executable) {

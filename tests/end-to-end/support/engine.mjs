@@ -60,10 +60,16 @@ export function bundledEngine(executable) {
   return { node: join(runtime, "node"), script: join(runtime, "engine/dist/index.js") };
 }
 
+// The version the app hands to an engine it launches: its bundle's CFBundleVersion.
+export function bundleVersion(executable) {
+  const plist = readFileSync(join(dirname(executable), "../Info.plist"), "utf8");
+  return /<key>CFBundleVersion<\/key>\s*<string>([^<]+)<\/string>/.exec(plist)[1];
+}
+
 // Starts the bundle's engine the way the app does, but as our child with its output in a file.
-export function startBundledEngine(context, executable, releaseVersion, { name = "engine" } = {}) {
+export function startBundledEngine(context, executable, releaseVersion, { name = "engine", env } = {}) {
   const { node, script } = bundledEngine(executable);
-  const started = startProcess(context, name, node, [script, "--release-version", releaseVersion]);
+  const started = startProcess(context, name, node, [script, "--release-version", releaseVersion], { env });
   context.cleanups.push(() => stopProcess(started));
   return started;
 }
