@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <vector>
 
 #include "shell/commands/facilities/facilities.h"
@@ -39,6 +40,16 @@ std::string message(std::string_view name, const nlohmann::json& args = nlohmann
 }
 
 std::string text(std::string_view value) { return nlohmann::json(value).dump(); }
+
+// The key that a fresh process makes at its start.
+std::string key_of_a_new_process() {
+  std::FILE* output = popen(PRINT_BRIDGE_KEY_EXECUTABLE, "r");
+  if (!output) return "not started";
+  char line[128] = {};
+  const bool read = std::fgets(line, sizeof line, output) != nullptr;
+  pclose(output);
+  return read ? std::string(line) : "no key";
+}
 
 // The shell's routes with the opener and the application commands recorded
 // instead of run.
@@ -173,6 +184,19 @@ TEST(CommandDispatch, answers_each_call_with_the_text_the_page_receives) {
        "main",
        own_page,
        {false, text("The command message is malformed.")}},
+      // Depth counts containers inside one another, not one after another.
+      {"a hundred empty objects side by side",
+       message("engine_connect",
+               {{"list", nlohmann::json(std::vector(100, nlohmann::json::object()))}}),
+       "main",
+       own_page,
+       {true, "{}"}},
+      {"a hundred empty arrays side by side",
+       message("engine_connect",
+               {{"list", nlohmann::json(std::vector(100, nlohmann::json::array()))}}),
+       "main",
+       own_page,
+       {true, "{}"}},
   };
   for (const Case& c : cases) {
     Routes routes;
@@ -254,6 +278,15 @@ TEST(CommandDispatch, allowed_calls_reach_their_handler_with_what_the_page_sent)
             (Answer{false, text("Command ENGINE_CONNECT not found")}));
   EXPECT_EQ(routes.application_calls,
             (std::vector<std::string>{"engine_connect", "ENGINE_CONNECT"}));
+}
+
+TEST(BridgeKey, every_key_is_new_within_a_run_and_from_one_start_to_the_next) {
+  const std::string first = new_bridge_key();
+  EXPECT_EQ(first.size(), 64u);
+  EXPECT_EQ(first.find_first_not_of("0123456789abcdef"), std::string::npos) << first;
+  EXPECT_NE(new_bridge_key(), first);
+  // A generator seeded the same way at every start makes the same keys in every process.
+  EXPECT_NE(key_of_a_new_process(), key_of_a_new_process());
 }
 
 }  // namespace

@@ -186,17 +186,48 @@ TEST(FacilityArguments, a_wrong_or_missing_argument_is_named_in_the_refusal) {
   }
 }
 
+TEST(PathFacility, every_app_folder_lies_below_the_apps_identifier) {
+  Shell shell;
+  for (const char* directory : {"appConfig", "appData", "appLocalData", "appCache", "appLog"}) {
+    const Answer answer = shell.call("plugin:path|resolve_directory", {{"directory", directory}});
+    // Not every desktop has every folder; one that is named must be the app's own.
+    if (!answer.resolved) {
+      EXPECT_TRUE(answer.json.find("Unknown directory") != std::string::npos) << answer.json;
+      continue;
+    }
+    const std::string path = nlohmann::json::parse(answer.json).get<std::string>();
+    EXPECT_TRUE(path.ends_with("/invalid.tindrel-test.desktop")) << directory << ": " << path;
+  }
+}
+
 TEST(WindowFacility, answers_from_the_desktop_and_finds_monitors_by_point) {
   Shell shell;
   shell.desktop.facts.inner_position = {10, 20};
   EXPECT_EQ(shell.value("plugin:window|inner_position"), (nlohmann::json{{"x", 10}, {"y", 20}}));
   EXPECT_EQ(shell.value("plugin:window|current_monitor")["name"], "left");
   EXPECT_EQ(shell.value("plugin:window|primary_monitor")["name"], "right");
-  EXPECT_EQ(shell.value("plugin:window|monitor_from_point", {{"x", 1280}, {"y", 1079}})["name"],
-            "right");
-  EXPECT_EQ(shell.value("plugin:window|monitor_from_point", {{"x", 1279}, {"y", 1023}})["name"],
-            "left");
-  EXPECT_EQ(shell.value("plugin:window|monitor_from_point", {{"x", 100}, {"y", 1024}}), nullptr);
+  // Left 0..1279 x 0..1023, right 1280..3199 x 0..1079: a monitor ends before its right and
+  // bottom edges.
+  struct Point {
+    int x, y;
+    nlohmann::json monitor;
+  };
+  for (const Point& p : {
+           Point{0, 0, "left"},
+           Point{1279, 1023, "left"},
+           Point{1280, 0, "right"},
+           Point{1280, 1079, "right"},
+           Point{3199, 1079, "right"},
+           Point{3200, 0, nullptr},
+           Point{3199, 1080, nullptr},
+           Point{100, 1024, nullptr},
+           Point{-1, 0, nullptr},
+           Point{0, -1, nullptr},
+       }) {
+    const nlohmann::json found =
+        shell.value("plugin:window|monitor_from_point", {{"x", p.x}, {"y", p.y}});
+    EXPECT_EQ(found.is_null() ? found : found["name"], p.monitor) << p.x << "," << p.y;
+  }
   shell.desktop.facts.monitor = -1;
   EXPECT_EQ(shell.value("plugin:window|current_monitor"), nullptr);
   EXPECT_EQ(shell.value("plugin:window|toggle_maximize"), nullptr);
@@ -237,6 +268,11 @@ TEST(AppFacility, tells_its_listeners_what_the_window_does) {
   shell.desktop.observers.window_event("main", platform::WindowEvent::close_requested);
   shell.value("plugin:app|remove_listener", {{"event", "close-requested"}, {"id", closing}});
   shell.desktop.observers.window_event("main", platform::WindowEvent::close_requested);
+  // The next page never registered the old page's handler 3: its callback 3 is another function.
+  shell.value("plugin:app|register_listener", {{"event", "close-requested"}, {"handler", 3}});
+  shell.desktop.observers.page_replaced("main");
+  shell.desktop.observers.window_event("main", platform::WindowEvent::close_requested);
+  shell.desktop.observers.window_event("main", platform::WindowEvent::focused);
   const std::vector<nlohmann::json> expected{
       {{"callback", 1}, {"payload", {{"label", "main"}, {"focused", false}}}},
       {{"callback", 2}, {"payload", {{"label", "main"}}}},
