@@ -73,9 +73,12 @@ Result<SemanticVersion> parse_version(const json& manifest) {
 }  // namespace
 
 Result<ManifestJson> read_manifest_json(std::string_view body) {
-  // One frame per open object: its path and the member names seen so far.
+  // One frame per open object or array: its path and the member names seen so
+  // far. An array's elements take its path with "[]", so that a member of an
+  // object in a list is never taken for a field of the manifest itself.
   struct Frame {
     std::string path;
+    bool array = false;
     std::set<std::string> names;
     std::string last_name;
   };
@@ -87,11 +90,15 @@ Result<ManifestJson> read_manifest_json(std::string_view body) {
       case json::parse_event_t::object_start:
       case json::parse_event_t::array_start: {
         std::string path;
-        if (!frames.empty() && !frames.back().last_name.empty()) {
-          path = frames.back().path.empty() ? frames.back().last_name
-                                            : frames.back().path + "." + frames.back().last_name;
+        if (!frames.empty()) {
+          const Frame& parent = frames.back();
+          if (parent.array) {
+            path = parent.path + "[]";
+          } else {
+            path = parent.path.empty() ? parent.last_name : parent.path + "." + parent.last_name;
+          }
         }
-        frames.push_back(Frame{path, {}, {}});
+        frames.push_back(Frame{std::move(path), event == json::parse_event_t::array_start, {}, {}});
         break;
       }
       case json::parse_event_t::object_end:
@@ -103,7 +110,7 @@ Result<ManifestJson> read_manifest_json(std::string_view body) {
         Frame& frame = frames.back();
         frame.last_name = parsed.get<std::string>();
         if (!frame.names.insert(frame.last_name).second) {
-          repeated_paths.push_back(frame.path.empty() ? frame.last_name
+          repeated_paths.push_back(frames.size() == 1 ? frame.last_name
                                                       : frame.path + "." + frame.last_name);
         }
         break;

@@ -35,6 +35,19 @@ TEST(Manifest, accepted_manifests) {
            Case{R"({"version":"1.0.0","url":"https://u.test/a.tar.gz","signature":"c2ln",
                     "pub_date":"2024-01-01T00:00:00Z","extra":{"version":1,"version":2}})",
                 "1.0.0"},
+           // Repeats below an ignored member are not the manifest's own fields.
+           Case{R"({"version":"2.0.0","url":"https://u.test/a.tar.gz","signature":"s",
+                    "extra":[{"version":1,"version":2}]})",
+                "2.0.0"},
+           Case{R"({"version":"2.0.0","url":"https://u.test/a.tar.gz","signature":"s",
+                    "extra":[[{"url":1,"url":2}],{"a":[{"signature":1,"signature":2}]}]})",
+                "2.0.0"},
+           Case{keyed(R"("version":"2.0.0")",
+                      R"("a":{"url":"https://u.test/a","signature":"s","x":[{"url":1,"url":2}]})"),
+                "2.0.0"},
+           Case{R"({"version":"2.0.0","url":"https://u.test/a.tar.gz","signature":"s",
+                    "":{"version":1,"version":2}})",
+                "2.0.0"},
        }) {
     Result<Manifest> manifest = parsed(c.body);
     ASSERT_TRUE(manifest) << c.body << "\n" << manifest.error().text;
@@ -57,6 +70,11 @@ TEST(Manifest, refused_manifests_say_why) {
           Case{
               R"({"version":"1.0.0","url":"https://u.test/a","url":"https://u.test/b","signature":"s"})",
               "duplicate field `url`"},
+          Case{R"({"version":"1.0.0","url":"https://u.test/a","signature":"s","signature":"t"})",
+               "duplicate field `signature`"},
+          Case{
+              R"({"version":"1.0.0","url":"https://u.test/a","signature":"s","notes":"a","notes":"b"})",
+              "duplicate field `notes`"},
           Case{keyed(R"("version":"1.0.0")",
                      R"("a":{"url":"https://u.test/a","signature":"s","signature":"t"})"),
                "duplicate field `signature` in `platforms.a`"},
