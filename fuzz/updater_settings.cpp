@@ -8,7 +8,6 @@ using namespace tindrel;
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   Result<UpdaterSettings> settings = parse_updater_settings(fuzz::as_text(data, size));
   if (!settings) return 0;
-  fuzz::require(!settings->endpoints.empty(), "accepted settings have an endpoint");
   if (!settings->dangerousInsecureTransportProtocol) {
     for (const Url& endpoint : settings->endpoints) {
       fuzz::require(endpoint.scheme == "https", "only https endpoints without the insecure flag");

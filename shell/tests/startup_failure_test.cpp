@@ -82,4 +82,13 @@ TEST(StartupFailure, an_insecure_updater_endpoint_fails_the_build_with_status_10
   EXPECT_EQ(outcome.out, "");
 }
 
+TEST(StartupFailure, an_empty_update_endpoint_list_does_not_stop_the_start) {
+  // Without a display the start goes no further than the window; the updater was set up by then.
+  Outcome outcome = run_program(NO_ENDPOINTS_EXECUTABLE);
+  EXPECT_EQ(outcome.status, 101);
+  EXPECT_EQ(outcome.err,
+            "Tindrel Desktop failed to start: no display to show the window on: neither DISPLAY "
+            "nor WAYLAND_DISPLAY is set\n");
+}
+
 }  // namespace

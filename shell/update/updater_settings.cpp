@@ -26,8 +26,9 @@ Result<json> parse_object(std::string_view section) {
 
 Result<std::vector<Url>> parse_endpoints(const json& settings) {
   auto found = settings.find("endpoints");
-  if (found == settings.end() || !found->is_array() || found->empty()) {
-    return fail("The updater settings need `endpoints`, a list of at least one URL.");
+  // An empty list is allowed: the update task then fails on its own, and the app runs on.
+  if (found == settings.end() || !found->is_array()) {
+    return fail("The updater settings need `endpoints`, a list of URLs.");
   }
   std::vector<Url> endpoints;
   for (const json& endpoint : *found) {

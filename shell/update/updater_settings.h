@@ -12,7 +12,7 @@
 namespace tindrel {
 
 struct UpdaterSettings {
-  // In the configured order; at least one.
+  // In the configured order; empty when the build turned updates off.
   std::vector<Url> endpoints;
   // Base64 of a minisign public-key file; decoded when an archive is verified.
   std::string pubkey;

@@ -37,6 +37,11 @@ TEST(UpdateTask, obtaining_the_updater_needs_an_executable_and_usable_settings) 
   Result<Updater> lost = obtain_updater(section, "", "1.0.0", fail("no /proc"));
   ASSERT_FALSE(lost);
   EXPECT_EQ(lost.error().text, "Failed to determine updater package extract path.");
+
+  Result<Updater> off = obtain_updater(R"({"endpoints":[],"pubkey":"k"})", "", "1.0.0",
+                                       std::filesystem::path("/a/B.app/Contents/MacOS/b"));
+  ASSERT_FALSE(off);
+  EXPECT_EQ(off.error().text, "Updater does not have any endpoints set.");
 }
 
 TEST(UpdateTask, a_failure_is_one_line_whatever_its_text_holds) {

@@ -43,6 +43,8 @@ TEST(UpdaterSettings, accepted_sections) {
                    "dangerousInsecureTransportProtocol":false})",
                {"https://u.invalid/"},
                false},
+          // Updates turned off: the update task fails, not the start.
+          Case{R"({"endpoints":[],"pubkey":"k"})", {}, false},
       }) {
     Result<UpdaterSettings> settings = parse_updater_settings(c.section);
     ASSERT_TRUE(settings) << c.section << "\n" << settings.error().text;
@@ -77,8 +79,7 @@ TEST(UpdaterSettings, refused_sections) {
     const char* section;
     std::string failure;
   };
-  const std::string need_endpoints =
-      "The updater settings need `endpoints`, a list of at least one URL.";
+  const std::string need_endpoints = "The updater settings need `endpoints`, a list of URLs.";
   for (const Case& c : {
            Case{R"({"endpoints":["http://u.invalid/latest.json"],"pubkey":"k"})", kInsecure},
            // One insecure endpoint among secure ones is enough to refuse.
@@ -93,7 +94,6 @@ TEST(UpdaterSettings, refused_sections) {
            Case{R"([])", "The updater settings must be a JSON object."},
            Case{R"("https://u.invalid/")", "The updater settings must be a JSON object."},
            Case{R"({"pubkey":"k"})", need_endpoints},
-           Case{R"({"endpoints":[],"pubkey":"k"})", need_endpoints},
            Case{R"({"endpoints":"https://u.invalid/","pubkey":"k"})", need_endpoints},
            Case{R"({"endpoints":[7],"pubkey":"k"})", "Each updater endpoint must be a URL text."},
            Case{R"({"endpoints":["https://u.invalid/"]})",
