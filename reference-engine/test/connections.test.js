@@ -97,6 +97,51 @@ test('the engine caps one client\'s idle connections, serves it beside them and 
   await settle();
   // One client keeps at most 128.
   assert.ok(crowd.filter(isOpen).length < 128, `${crowd.filter(isOpen).length} idle connections left open`);
-  // The two newest are kept for now; the engine hangs up on them within the test's time limit.
-  await Promise.all([silent.hungUp, slow.hungUp]);
+  // The two newest are kept for now; the engine hangs up on them once their headers are 5 s late
+  // (it looks once a second).
+  let timer;
+  const late = new Promise((resolve) => {
+    timer = setTimeout(resolve, 7_000, 'open');
+  });
+  t.after(() => clearTimeout(timer));
+  assert.deepEqual(
+    await Promise.all([silent, slow].map((socket) => Promise.race([socket.hungUp.then(() => 'closed'), late]))),
+    ['closed', 'closed'],
+    'a silent and a slow connection are closed within 6 s',
+  );
+});
+
+test('one client with a hundred requests in progress at once gets an answer to each', async (t) => {
+  const engine = await startEngine(makeHome(t));
+  const port = Number(new URL(engine.address).port);
+  const body = JSON.stringify({ input: {} });
+  const requests = Array.from({ length: 100 }, () => {
+    const request = http.request({
+      host: '127.0.0.1',
+      port,
+      method: 'POST',
+      path: '/v1/operations/setup.status',
+      agent: false,
+      headers: {
+        host: `127.0.0.1:${port}`,
+        authorization: `Bearer ${engine.token}`,
+        'content-type': 'application/json',
+        'content-length': Buffer.byteLength(body),
+      },
+    });
+    const answered = new Promise((resolve) => {
+      request.on('response', (reply) => {
+        reply.resume();
+        resolve(reply.statusCode);
+      });
+      request.on('error', (error) => resolve(error.code));
+    });
+    // The headers go now, the body only once all hundred are in progress.
+    request.flushHeaders();
+    return { request, answered };
+  });
+  t.after(() => requests.forEach(({ request }) => request.destroy()));
+  await settle();
+  for (const { request } of requests) request.end(body);
+  assert.deepEqual(await Promise.all(requests.map(({ answered }) => answered)), Array(100).fill(200));
 });
