@@ -1,0 +1,93 @@
+#include "shell/commands/page_start_script.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+#include <nlohmann/json.hpp>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace tindrel::commands {
+namespace {
+
+constexpr const char* key = "0123456789abcdef0123456789abcdef";
+
+// A page for the script: a channel that answers every message with {ok: "shell"}, then page
+// scripts that replace what the bridge could be made to call, each noting what it is handed.
+constexpr const char* page_before = R"js(
+const seen = [];
+const channel = {
+  postMessage(message) {
+    seen.push('channel ' + message);
+    return Promise.resolve({ ok: 'shell' });
+  },
+};
+globalThis.window = { webkit: { messageHandlers: { tindrelBridge: channel } }, addEventListener() {} };
+)js";
+
+constexpr const char* page_after = R"js(
+channel.postMessage = (message) => {
+  seen.push('replaced postMessage ' + message);
+  return Promise.resolve({ ok: 'page' });
+};
+const realStringify = JSON.stringify;
+JSON.stringify = (value, ...rest) => {
+  seen.push('replaced stringify ' + Object.keys(Object(value)).join(','));
+  return realStringify(value, ...rest);
+};
+Object.defineProperty(Object.prototype, 'toJSON', {
+  configurable: true,
+  value() {
+    seen.push('toJSON ' + Object.keys(this).join(','));
+    return this;
+  },
+});
+window.__TINDREL_BRIDGE__.invoke('plugin:app|version', { a: 1 }).then((value) => {
+  delete Object.prototype.toJSON;
+  process.stdout.write(realStringify({ value, seen }));
+});
+)js";
+
+// What the page saw, run by Node as a page of ours would run it.
+nlohmann::json run_page(const std::string& script) {
+  char pattern[] = "/tmp/tindrel-page-start-XXXXXX";
+  const std::filesystem::path folder = mkdtemp(pattern);
+  const std::filesystem::path page = folder / "page.js";
+  std::ofstream(page) << page_before << script << page_after;
+  const std::string command = std::string(NODE_EXECUTABLE) + " " + page.string();
+  std::string output;
+  if (std::FILE* node = popen(command.c_str(), "r")) {
+    char chunk[4096];
+    for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, node)) > 0;)
+      output.append(chunk, n);
+    pclose(node);
+  }
+  std::filesystem::remove_all(folder);
+  return nlohmann::json::parse(output, nullptr, /*allow_exceptions=*/false);
+}
+
+TEST(PageStartScript, what_a_later_page_script_replaces_never_sees_a_message_or_the_key) {
+  if (!std::filesystem::exists(NODE_EXECUTABLE)) GTEST_SKIP() << "no Node.js to run the script";
+  const nlohmann::json page = run_page(page_start_script(key));
+  ASSERT_TRUE(page.is_object()) << "the page did not finish";
+  EXPECT_EQ(page["value"], "shell");
+  std::vector<std::string> sent;
+  for (const std::string entry : page["seen"]) {
+    if (entry.starts_with("channel ")) {
+      sent.push_back(entry.substr(8));
+    } else {
+      // The page's own arguments may pass through its toJSON; nothing else may.
+      EXPECT_TRUE(entry.starts_with("toJSON a")) << entry;
+      EXPECT_EQ(entry.find(key), std::string::npos) << entry;
+    }
+  }
+  EXPECT_EQ(sent, std::vector<std::string>{std::string(R"({"name":"plugin:app|version",)") +
+                                           R"("args":{"a":1},"key":")" + key + R"("})"});
+}
+
+}  // namespace
+}  // namespace tindrel::commands
