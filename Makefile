@@ -40,14 +40,14 @@ $(UI_BUILT): $(UI_INPUTS) | setup
 	cd ui && npm run build
 
 build: $(UI_BUILT)
-	cmake -S . -B $(BUILD) -G Ninja $(CMAKE_FLAGS) >/dev/null
+	cmake -S . -B $(BUILD) -G Ninja $(CMAKE_FLAGS) $(TEST_CMAKE_FLAGS) >/dev/null
 	cmake --build $(BUILD)
 
 bundle: build
 	tools/bundle.sh $(BUILD) "$(APP)"
 
 automation: $(UI_BUILT)
-	cmake -S . -B $(AUTOMATION_BUILD) -G Ninja -DTINDREL_AUTOMATION=ON $(CMAKE_FLAGS) >/dev/null
+	cmake -S . -B $(AUTOMATION_BUILD) -G Ninja -DTINDREL_AUTOMATION=ON $(CMAKE_FLAGS) $(TEST_CMAKE_FLAGS) >/dev/null
 	cmake --build $(AUTOMATION_BUILD) --target tindrel-desktop tindrel-write-info-plist
 	tools/bundle.sh $(AUTOMATION_BUILD) "$(AUTOMATION_BUILD)/Tindrel Test.app"
 
@@ -58,7 +58,7 @@ $(DEVELOPMENT_UI_BUILT): $(UI_INPUTS) | setup
 endif
 
 development-automation: $(DEVELOPMENT_UI_BUILT)
-	cmake -S . -B $(DEVELOPMENT_AUTOMATION_BUILD) -G Ninja -DTINDREL_AUTOMATION=ON $(CMAKE_FLAGS) \
+	cmake -S . -B $(DEVELOPMENT_AUTOMATION_BUILD) -G Ninja -DTINDREL_AUTOMATION=ON $(CMAKE_FLAGS) $(TEST_CMAKE_FLAGS) \
 	  -DTINDREL_UI_BUILD_DIR=$(CURDIR)/ui/build-development >/dev/null
 	cmake --build $(DEVELOPMENT_AUTOMATION_BUILD) --target tindrel-desktop tindrel-write-info-plist
 	tools/bundle.sh $(DEVELOPMENT_AUTOMATION_BUILD) "$(DEVELOPMENT_AUTOMATION_BUILD)/Tindrel Test.app"
@@ -76,6 +76,9 @@ run-bundle: bundle
 stop-engine:
 	@tools/stop-engine.sh
 
+# Any compiler warning fails the test builds. The setting stays in each build folder's cache, so a
+# later `make run` does not build everything again.
+test: TEST_CMAKE_FLAGS := -DTINDREL_WARNINGS_AS_ERRORS=ON
 test: bundle automation development-automation
 	tools/test.sh
 

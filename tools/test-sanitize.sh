@@ -14,7 +14,7 @@ reports=$root/$build/reports
 
 configure() {
   cmake -S . -B "$1" -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-    -DTINDREL_SANITIZE=ON -DTINDREL_UI_BUILD_DIR="$ui" "${@:2}" >/dev/null
+    -DTINDREL_SANITIZE=ON -DTINDREL_WARNINGS_AS_ERRORS=ON -DTINDREL_UI_BUILD_DIR="$ui" "${@:2}" >/dev/null
 }
 set -e
 configure "$build"

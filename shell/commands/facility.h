@@ -19,14 +19,14 @@ namespace tindrel::commands {
 struct Facility {
   std::string name;
   // The commands it implements; a granted command not listed is not found.
-  std::vector<std::string> commands;
+  std::vector<std::string> commands = {};
   // Refuses arguments outside the facility's scope, before the call goes
   // through; empty when the facility has no scope.
   std::function<Result<void>(std::string_view command, const nlohmann::json& arguments)>
-      check_scope;
+      check_scope = {};
   // Answers exactly once, now or later, for each listed command.
   std::function<void(std::string_view command, nlohmann::json arguments, const CommandReply& reply)>
-      handle;
+      handle = {};
 
   bool implements(std::string_view command) const;
 };

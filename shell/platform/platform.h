@@ -145,11 +145,11 @@ struct PixelSize {
 
 struct MonitorFacts {
   std::string name;
-  PixelPosition position;
-  PixelSize size;
+  PixelPosition position = {};
+  PixelSize size = {};
   // The part not taken by panels and docks.
-  PixelPosition work_area_position;
-  PixelSize work_area_size;
+  PixelPosition work_area_position = {};
+  PixelSize work_area_size = {};
   double scale_factor = 1;
   bool primary = false;
 };
@@ -162,10 +162,10 @@ struct WindowFacts {
   Theme theme = Theme::light;
   double scale_factor = 1;
   // Inner is the window's own area, outer includes the frame around it.
-  PixelPosition inner_position;
-  PixelPosition outer_position;
-  PixelSize inner_size;
-  PixelSize outer_size;
+  PixelPosition inner_position = {};
+  PixelPosition outer_position = {};
+  PixelSize inner_size = {};
+  PixelSize outer_size = {};
   bool fullscreen = false;
   bool minimized = false;
   bool maximized = false;

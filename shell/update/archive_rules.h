@@ -17,7 +17,7 @@ enum class EntryKind { directory, file, symbolic_link, hard_link, other };
 struct ArchiveEntry {
   std::string path;
   EntryKind kind = EntryKind::file;
-  std::string link_target;  // for links: where the link points, as the archive records it
+  std::string link_target = {};  // for links: where the link points, as the archive records it
 };
 
 // Tracks the entries seen so far, for hard links and symbolic-link parents.

@@ -18,9 +18,9 @@ namespace tindrel::commands {
 struct CommandEntry {
   std::string name;
   // Answers at once.
-  std::function<Result<nlohmann::json>(const Arguments& arguments)> run;
+  std::function<Result<nlohmann::json>(const Arguments& arguments)> run = {};
   // Or answers later, exactly once, through the reply.
-  std::function<void(const Arguments& arguments, const CommandReply& reply)> start;
+  std::function<void(const Arguments& arguments, const CommandReply& reply)> start = {};
 };
 
 Facility table_facility(std::string name, std::vector<CommandEntry> commands);

@@ -35,8 +35,8 @@ struct FacilityDependencies {
   std::string_view updater_section;
   // Null where there is no desktop (the facilities then say so).
   platform::Desktop* desktop = nullptr;
-  ResourceDirectory resource_directory;
-  std::string product_name;
+  ResourceDirectory resource_directory = {};
+  std::string product_name = {};
   // Whether the web views may show the developer tools.
   bool developer_extras = false;
 };
