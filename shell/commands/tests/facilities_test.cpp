@@ -8,7 +8,7 @@
 #include "shell/commands/facilities/path_text.h"
 #include "shell/commands/tests/fake_desktop.h"
 #include "shell/commands/tests/recorded_reply.h"
-#include "shell/config/configuration.h"
+#include "shell/commands/tests/shell_registry.h"
 
 namespace tindrel::commands {
 namespace {
@@ -23,21 +23,8 @@ struct Shell {
   testing::FakeDesktop desktop;
   FacilityRegistry registry;
 
-  explicit Shell(bool developer_extras = false) {
-    registry = std::move(
-        shell_facilities(
-            {
-                .app = {"tindrel-desktop", "0.1.0", "invalid.tindrel-test.desktop", "app", "0.1.0"},
-                .open_url = [](const std::string&) -> Result<void> { return Done{}; },
-                .updater_section = compiled_configuration().updater_section,
-                .desktop = &desktop,
-                .resource_directory =
-                    [] { return Result<std::filesystem::path>("/opt/app/Resources"); },
-                .product_name = "Tindrel Test",
-                .developer_extras = developer_extras,
-            })
-            .value());
-  }
+  explicit Shell(bool developer_extras = false)
+      : registry(testing::shell_registry(&desktop, developer_extras)) {}
 
   Answer call(std::string_view name, const nlohmann::json& args = nlohmann::json::object()) {
     const std::string full(name);
