@@ -6,6 +6,13 @@
 #include "shell/commands/permission_check.h"
 
 namespace tindrel::commands {
+namespace {
+
+const void* held_object(const Resource& resource) {
+  return std::visit([](const auto& held) -> const void* { return held.get(); }, resource);
+}
+
+}  // namespace
 
 Result<std::uint32_t> ResourceTable::add(Resource resource) {
   if (resources_.size() >= capacity) {
@@ -13,6 +20,7 @@ Result<std::uint32_t> ResourceTable::add(Resource resource) {
                 "); close some with plugin:resources|close first.");
   }
   const std::uint32_t id = next_id_++;
+  ids_.try_emplace(held_object(resource), id);
   resources_.emplace(id, std::move(resource));
   return id;
 }
@@ -27,16 +35,25 @@ Result<Resource> ResourceTable::find(std::int64_t id) const {
 }
 
 std::optional<std::uint32_t> ResourceTable::id_of(const Resource& resource) const {
-  for (const auto& [id, held] : resources_) {
-    if (held == resource) return id;
-  }
-  return std::nullopt;
+  auto found = ids_.find(held_object(resource));
+  if (found == ids_.end()) return std::nullopt;
+  return found->second;
 }
 
 Result<void> ResourceTable::close(std::int64_t id) {
-  if (Result<Resource> found = find(id); !found) return found.error();
+  Result<Resource> found = find(id);
+  if (!found) return found.error();
   resources_.erase(static_cast<std::uint32_t>(id));
+  if (auto indexed = ids_.find(held_object(*found));
+      indexed != ids_.end() && indexed->second == id) {
+    ids_.erase(indexed);
+  }
   return Done{};
+}
+
+void ResourceTable::clear() {
+  resources_.clear();
+  ids_.clear();
 }
 
 Result<std::uint64_t> Listeners::add(std::string event, std::int64_t handler) {

@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <variant>
 #include <vector>
 
@@ -32,7 +33,8 @@ class ResourceTable {
   Result<std::uint32_t> add(Resource resource);
   Result<Resource> find(std::int64_t id) const;
   Result<void> close(std::int64_t id);
-  void clear() { resources_.clear(); }
+  void clear();
+  // The id the resource is open under, found without a walk through the table.
   std::optional<std::uint32_t> id_of(const Resource& resource) const;
 
   template <typename T>
@@ -45,6 +47,9 @@ class ResourceTable {
 
  private:
   std::map<std::uint32_t, Resource> resources_;
+  // Each open resource's id, by the object it holds: the menu facility looks a
+  // node up before it opens it again, so one object is open under one id.
+  std::unordered_map<const void*, std::uint32_t> ids_;
   std::uint32_t next_id_ = 1;
 };
 

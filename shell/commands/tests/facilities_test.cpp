@@ -282,6 +282,14 @@ TEST(ResourceHandles, closed_or_replaced_pages_handles_are_gone_and_ids_never_re
   const auto item = shell.value("plugin:menu|new", {{"kind", "MenuItem"}, {"text", "x"}})["rid"];
   EXPECT_EQ(shell.call("plugin:image|size", {{"rid", item}}),
             (Answer{false, text("Resource " + item.dump() + " is no image.")}));
+  // A closed menu item named again gets a new handle, and keeps it.
+  const auto menu = shell.value("plugin:menu|new", {{"kind", "Menu"}, {"items", {item}}});
+  EXPECT_EQ(shell.value("plugin:menu|items", {{"rid", menu["rid"]}})[0]["rid"], item);
+  shell.value("plugin:resources|close", {{"rid", item}});
+  const auto reopened = shell.value("plugin:menu|items", {{"rid", menu["rid"]}})[0]["rid"];
+  EXPECT_GT(reopened, menu["rid"]);
+  EXPECT_EQ(shell.value("plugin:menu|items", {{"rid", menu["rid"]}})[0]["rid"], reopened);
+  EXPECT_FALSE(shell.call("plugin:menu|text", {{"rid", item}}).resolved);
   shell.desktop.observers.page_replaced("main");
   EXPECT_FALSE(shell.call("plugin:image|size", {{"rid", second}}).resolved);
   EXPECT_FALSE(shell.call("plugin:menu|text", {{"rid", item}}).resolved);
