@@ -46,6 +46,7 @@ Result<Url> parse_url(std::string_view text) {
   url.host = part(handle.get(), CURLUPART_HOST).value_or("");
   url.port = part(handle.get(), CURLUPART_PORT);
   url.path = part(handle.get(), CURLUPART_PATH).value_or("/");
+  url.zone_id = part(handle.get(), CURLUPART_ZONEID);
   return url;
 }
 

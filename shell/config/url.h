@@ -17,6 +17,8 @@ struct Url {
   std::string host;
   std::optional<std::string> port;
   std::string path;
+  // The interface of a scoped IPv6 host, as in http://[fe80::1%25eth0]/.
+  std::optional<std::string> zone_id;
 };
 
 Result<Url> parse_url(std::string_view text);

@@ -125,6 +125,12 @@ TEST(Url, parts_of_absolute_urls) {
   ASSERT_TRUE(plain);
   EXPECT_FALSE(plain->port);
   EXPECT_EQ(plain->path, "/desktop/latest.json");
+  EXPECT_FALSE(plain->zone_id);
+
+  Result<Url> scoped = parse_url("http://[fe80::1%25eth0]:4567/");
+  ASSERT_TRUE(scoped) << scoped.error().text;
+  EXPECT_EQ(scoped->host, "[fe80::1]");
+  EXPECT_EQ(scoped->zone_id, "eth0");
 }
 
 }  // namespace
