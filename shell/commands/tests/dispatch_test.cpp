@@ -43,7 +43,8 @@ std::string text(std::string_view value) { return nlohmann::json(value).dump(); 
 
 // The key that a fresh process makes at its start.
 std::string key_of_a_new_process() {
-  std::FILE* output = popen(PRINT_BRIDGE_KEY_EXECUTABLE, "r");
+  // Quoted for the shell: the build folder may hold spaces.
+  std::FILE* output = popen("'" PRINT_BRIDGE_KEY_EXECUTABLE "'", "r");
   if (!output) return "not started";
   char line[128] = {};
   const bool read = std::fgets(line, sizeof line, output) != nullptr;

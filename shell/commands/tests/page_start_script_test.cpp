@@ -58,7 +58,7 @@ nlohmann::json run_page(const std::string& script) {
   const std::filesystem::path folder = mkdtemp(pattern);
   const std::filesystem::path page = folder / "page.js";
   std::ofstream(page) << page_before << script << page_after;
-  const std::string command = std::string(NODE_EXECUTABLE) + " " + page.string();
+  const std::string command = "'" + std::string(NODE_EXECUTABLE) + "' '" + page.string() + "'";
   std::string output;
   if (std::FILE* node = popen(command.c_str(), "r")) {
     char chunk[4096];
