@@ -4,8 +4,7 @@
 import { chmodSync, copyFileSync, existsSync, mkdirSync, readFileSync, writeFileSync } from "node:fs";
 import { dirname, join } from "node:path";
 import { fileURLToPath } from "node:url";
-import { openAutomationSession } from "../../window/harness/app.mjs";
-import { automationExecutable, origin } from "../../window/harness/context.mjs";
+import { automationExecutable } from "../../window/harness/context.mjs";
 import { startProcess } from "../../window/harness/processes.mjs";
 import { waitFor } from "../../window/harness/wait.mjs";
 import { discoveryPath, readDiscovery } from "./engine.mjs";
@@ -73,11 +72,3 @@ export async function connectStorm(session, count) {
   return outcome;
 }
 
-// A page of the app's own origin with the bridge and nothing else running on it.
-export async function openPlainPage(context, executable) {
-  const { session } = await openAutomationSession(context, { executable });
-  const page = `${origin}/window-tests/plain.html`;
-  await session.navigate(page);
-  await session.waitForPage(page);
-  return session;
-}

@@ -5,7 +5,7 @@ import { join, dirname } from "node:path";
 import { startProcess } from "./processes.mjs";
 import { startWebDriver, newSession } from "./webdriver.mjs";
 import { waitFor } from "./wait.mjs";
-import { releaseExecutable, automationExecutable } from "./context.mjs";
+import { releaseExecutable, automationExecutable, origin } from "./context.mjs";
 
 function requireExecutable(path) {
   if (!existsSync(path)) throw new Error(`No app at ${path}; build it, or point TINDREL_APP / TINDREL_AUTOMATION_APP at a bundle`);
@@ -61,4 +61,14 @@ export async function openAutomationSession(context, { executable = automationEx
   const session = await newSession(driver, app.wrapper);
   context.cleanups.push(() => session.end());
   return { driver, session, app };
+}
+
+// A page of the app's own origin with the bridge and nothing else running on it.
+export const plainPage = `${origin}/window-tests/plain.html`;
+
+export async function openPlainPage(context, options) {
+  const opened = await openAutomationSession(context, options);
+  await opened.session.navigate(plainPage);
+  await opened.session.waitForPage(plainPage);
+  return opened;
 }
