@@ -91,9 +91,8 @@ uninstall() {
 install() {
   local app=${1%/}
   [ -x "$app/Contents/MacOS/tindrel-desktop" ] || { echo "No bundle at $app; run 'make bundle' first." >&2; exit 1; }
-  identifier=$(awk '/<key>CFBundleIdentifier<\/key>/ { getline; gsub(/.*<string>|<\/string>.*/, ""); print; exit }' \
-    "$app/Contents/Info.plist")
-  [ -n "$identifier" ] || { echo "No CFBundleIdentifier in $app/Contents/Info.plist." >&2; exit 1; }
+  identifier=$("$root/tools/info-plist-value.sh" "$app/Contents/Info.plist" CFBundleIdentifier) && [ -n "$identifier" ] ||
+    { echo "No CFBundleIdentifier in $app/Contents/Info.plist." >&2; exit 1; }
   # A second install replaces the first, leaving nothing of it behind.
   [ -f "$record" ] && uninstall >/dev/null
 
