@@ -17,20 +17,30 @@ export function startReleaseApp(context, { args = [], executable = releaseExecut
   return startProcess(context, "app", "dbus-run-session", ["--", requireExecutable(executable), ...args]);
 }
 
-// A bundle of the release app in the test's folder whose engine runtime is a stand-in that only
-// notes its process id and sleeps: a launched engine that never comes up.
-export function bundleWithSilentEngine(context) {
-  const contents = join(context.directory, "Tindrel Test.app", "Contents");
+// A copy named `name` in the test's folder of the bundle `executable` belongs to, whose engine
+// runtime is the shell script `engine`: an engine that misbehaves as the test needs. Its executable.
+export function bundleWithStandInEngine(context, { name, executable, engine }) {
+  const contents = join(context.directory, name, "Contents");
   const runtime = join(contents, "Resources", "desktop-runtime");
   mkdirSync(join(contents, "MacOS"), { recursive: true });
   mkdirSync(runtime, { recursive: true });
-  const released = requireExecutable(releaseExecutable());
-  const executable = join(contents, "MacOS", "tindrel-desktop");
-  copyFileSync(released, executable);
-  copyFileSync(join(dirname(dirname(released)), "Info.plist"), join(contents, "Info.plist"));
-  const started = join(context.directory, "engine-started");
-  writeFileSync(join(runtime, "node"), `#!/bin/sh\necho $$ > '${started}.new'\nmv '${started}.new' '${started}'\nexec sleep 600\n`);
+  const copy = join(contents, "MacOS", "tindrel-desktop");
+  copyFileSync(requireExecutable(executable), copy);
+  copyFileSync(join(dirname(dirname(executable)), "Info.plist"), join(contents, "Info.plist"));
+  writeFileSync(join(runtime, "node"), engine);
   chmodSync(join(runtime, "node"), 0o755);
+  return copy;
+}
+
+// The release app with an engine that only notes its process id and sleeps: a launched engine
+// that never comes up.
+export function bundleWithSilentEngine(context) {
+  const started = join(context.directory, "engine-started");
+  const executable = bundleWithStandInEngine(context, {
+    name: "Tindrel Test.app",
+    executable: releaseExecutable(),
+    engine: `#!/bin/sh\necho $$ > '${started}.new'\nmv '${started}.new' '${started}'\nexec sleep 600\n`,
+  });
   return {
     executable,
     // The stand-in's process id once the app has launched it.
