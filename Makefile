@@ -6,7 +6,7 @@ APP := $(BUILD)/Tindrel Test.app
 CMAKE_FLAGS ?=
 export SOURCE_DATE_EPOCH ?= $(shell git log -1 --format=%ct 2>/dev/null || echo 0)
 
-.PHONY: all setup ui build bundle automation development-automation run run-bundle stop-engine test bench lint clean install uninstall
+.PHONY: all setup ui configure app build bundle automation development-automation run run-bundle stop-engine test bench lint clean install uninstall
 .PHONY: test-sanitize fuzz
 
 # The interface is built again only when a file under ui/ or the deployment values changed, so
@@ -39,11 +39,18 @@ ui: setup
 $(UI_BUILT): $(UI_INPUTS) | setup
 	cd ui && npm run build
 
-build: $(UI_BUILT)
+configure: $(UI_BUILT)
 	cmake -S . -B $(BUILD) -G Ninja $(CMAKE_FLAGS) $(TEST_CMAKE_FLAGS) >/dev/null
+
+# What the bundle is made of; `make run`, `make bundle` and `make install` build nothing more.
+app: configure
+	cmake --build $(BUILD) --target tindrel-desktop tindrel-write-info-plist
+
+# Everything, the tests, fuzz helpers and benchmarks included, for `make test` and `make bench`.
+build: configure
 	cmake --build $(BUILD)
 
-bundle: build
+bundle: app
 	tools/bundle.sh $(BUILD) "$(APP)"
 
 automation: $(UI_BUILT)
@@ -79,7 +86,7 @@ stop-engine:
 # Any compiler warning fails the test builds. The setting stays in each build folder's cache, so a
 # later `make run` does not build everything again.
 test: TEST_CMAKE_FLAGS := -DTINDREL_WARNINGS_AS_ERRORS=ON
-test: bundle automation development-automation
+test: build bundle automation development-automation
 	tools/test.sh
 
 # The native suite and the window tests again, on clang builds with AddressSanitizer and
@@ -91,7 +98,7 @@ test-sanitize: $(UI_BUILT)
 fuzz:
 	tools/fuzz.sh
 
-bench: bundle automation development-automation
+bench: build bundle automation development-automation
 	bench/run.sh
 
 lint: setup

@@ -4,8 +4,10 @@
 # what an install put there.
 #   tools/install.sh install APP_PATH     (make install)
 #   tools/install.sh uninstall            (make uninstall)
-# PREFIX chooses the place: ~/.local for one user (the default), /usr/local or /opt for all (run
-# as root then; updates ask for an administrator through pkexec). Layout under PREFIX:
+# PREFIX, an absolute path, chooses the place: ~/.local for one user (the default), /usr/local for
+# all (run as root then; updates ask for an administrator through pkexec). Under a prefix whose
+# share/ is none of the desktop's data folders (/opt) the app installs but is not in the menu, and
+# the install says so. Layout under PREFIX:
 #   share/tindrel-desktop/Tindrel Test.app       the bundle, replaced whole by each update
 #   share/tindrel-desktop/installed-files        what uninstall removes
 #   share/applications/<identifier>.desktop      the menu entry
@@ -14,6 +16,11 @@ set -euo pipefail
 
 prefix=${PREFIX:-$HOME/.local}
 prefix=${prefix%/}
+# The menu entry names the executable by this path, and a desktop starts it from anywhere.
+case $prefix in
+  /*) ;;
+  *) echo "PREFIX must be an absolute path, not \"$prefix\"." >&2; exit 2 ;;
+esac
 home=$prefix/share/tindrel-desktop
 record=$home/installed-files
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -41,6 +48,18 @@ make_directory() {
   created_directories+=("${missing[@]}")
 }
 
+# Whether the desktop reads menu entries from under the prefix: its data folders are
+# XDG_DATA_HOME and XDG_DATA_DIRS, each with its default when unset or empty.
+menu_folders=${XDG_DATA_HOME:-$HOME/.local/share}:${XDG_DATA_DIRS:-/usr/local/share:/usr/share}
+in_menu_folders() {
+  local folder folders
+  IFS=: read -ra folders <<<"$menu_folders"
+  for folder in "${folders[@]}"; do
+    [ -n "$folder" ] && [ "$(realpath -m -- "$folder")" = "$(realpath -m -- "$prefix/share")" ] && return 0
+  done
+  return 1
+}
+
 # A desktop entry's Exec wants the path quoted, with \ " ` $ escaped inside the quotes.
 exec_quoted() {
   local path=$1
@@ -53,6 +72,8 @@ exec_quoted() {
 
 uninstall() {
   [ -f "$record" ] || { echo "Nothing installed under $prefix."; return 0; }
+  # An engine the installed app launched keeps running from the bundle's files once they are gone.
+  "$root/tools/stop-engine.sh" --bundle "$home/Tindrel Test.app"
   local line directories=()
   while IFS= read -r line; do
     case $line in
@@ -70,9 +91,8 @@ uninstall() {
 install() {
   local app=${1%/}
   [ -x "$app/Contents/MacOS/tindrel-desktop" ] || { echo "No bundle at $app; run 'make bundle' first." >&2; exit 1; }
-  identifier=$(awk '/<key>CFBundleIdentifier<\/key>/ { getline; gsub(/.*<string>|<\/string>.*/, ""); print; exit }' \
-    "$app/Contents/Info.plist")
-  [ -n "$identifier" ] || { echo "No CFBundleIdentifier in $app/Contents/Info.plist." >&2; exit 1; }
+  identifier=$("$root/tools/info-plist-value.sh" "$app/Contents/Info.plist" CFBundleIdentifier) && [ -n "$identifier" ] ||
+    { echo "No CFBundleIdentifier in $app/Contents/Info.plist." >&2; exit 1; }
   # A second install replaces the first, leaving nothing of it behind.
   [ -f "$record" ] && uninstall >/dev/null
 
@@ -114,7 +134,12 @@ ENTRY
     ((${#created_directories[@]})) && printf 'directory:%s\n' "${created_directories[@]}"
   } >"$record"
   refresh_menus
-  echo "Installed Tindrel Test in $bundle; it is in the desktop's menu."
+  if in_menu_folders; then
+    echo "Installed Tindrel Test in $bundle; it is in the desktop's menu."
+  else
+    echo "Installed Tindrel Test in $bundle. It will not show in the desktop's menu: the desktop reads" \
+      "menu entries from $menu_folders, not from $prefix/share (PREFIX=/usr/local or ~/.local would)."
+  fi
 }
 
 case ${1:-} in

@@ -18,8 +18,10 @@ if [ -n "${DISPLAY:-}" ]; then
   exec "$executable"
 fi
 
-logs="$root/build/run"
-screenshot="$root/build/screenshots/run.png"
+# Beside the bundle's build, so that the production and the development run keep apart.
+build=$(cd "$(dirname "$app")" && pwd)
+logs="$build/run"
+screenshot="$build/screenshots/run.png"
 mkdir -p "$logs" "$(dirname "$screenshot")"
 work=$(mktemp -d)
 xvfb_pid=

@@ -5,9 +5,43 @@
 #   tools/stop-engine.sh             stop it (`make stop-engine`)
 #   tools/stop-engine.sh --if-stale  stop it only when it runs from files a rebuild has replaced,
 #                                    so that the app launches the engine just built (`make run`)
+#   tools/stop-engine.sh --bundle APP  stop every engine running from APP's runtime, whoever's
+#                                    discovery file names it (`make uninstall`, before APP goes)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 mode=${1:-always}
+
+# A process that has exited but is not reaped yet (a zombie) has stopped too.
+running() {
+  local stat
+  stat=$(cat "/proc/$1/stat" 2>/dev/null) || return 1
+  stat=${stat##*) }
+  [ "${stat%% *}" != Z ]
+}
+
+# Politely, then for good after five seconds.
+stop() {
+  local pid=$1
+  kill -TERM "$pid" 2>/dev/null || true
+  for _ in $(seq 50); do
+    running "$pid" || return 0
+    sleep 0.1
+  done
+  kill -KILL "$pid" 2>/dev/null || true
+}
+
+if [ "$mode" = --bundle ]; then
+  # The kernel names the executable a process runs, with " (deleted)" once an update replaced it;
+  # the path is the resolved one, so the bundle's path is resolved as well.
+  runtime="$(realpath -m -- "${2:?usage: tools/stop-engine.sh --bundle APP}")/Contents/Resources/desktop-runtime/node"
+  for process in /proc/[0-9]*; do
+    executable=$(readlink "$process/exe" 2>/dev/null) || continue
+    [ "${executable% (deleted)}" = "$runtime" ] || continue
+    stop "${process#/proc/}"
+    echo "Stopped the Tindrel Engine (pid ${process#/proc/}) that ran from $2."
+  done
+  exit 0
+fi
 
 # The engine's own rule on Linux: XDG_CONFIG_HOME when set and not empty, else HOME/.config.
 config=${XDG_CONFIG_HOME:-${HOME:-$(getent passwd "$(id -u)" | cut -d: -f6)}/.config}
@@ -37,10 +71,5 @@ if quiet; then
   echo "Stopping the Tindrel Engine of an earlier build (pid $pid), so that the app starts the new one."
 fi
 
-kill -TERM "$pid" 2>/dev/null || true
-for _ in $(seq 50); do
-  kill -0 "$pid" 2>/dev/null || break
-  sleep 0.1
-done
-kill -0 "$pid" 2>/dev/null && kill -KILL "$pid" 2>/dev/null
+stop "$pid"
 quiet || echo "Stopped the Tindrel Engine (pid $pid)."

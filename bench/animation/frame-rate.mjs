@@ -14,14 +14,15 @@
 //                           build/automation-development/, `make development-automation`)
 //   ROUNDS                  changes of tab, openings of the drop-down and the dialog (default 6)
 import { execFileSync } from "node:child_process";
-import { existsSync, statSync } from "node:fs";
+import { existsSync } from "node:fs";
 import { join, dirname } from "node:path";
 import { fileURLToPath } from "node:url";
 import { setTimeout as delay } from "node:timers/promises";
 import { openAutomationSession } from "../../tests/window/harness/app.mjs";
-import { repositoryRoot } from "../../tests/window/harness/context.mjs";
+import { developmentAutomationExecutable, repositoryRoot } from "../../tests/window/harness/context.mjs";
 import { startProcess } from "../../tests/window/harness/processes.mjs";
 import { waitFor } from "../../tests/window/harness/wait.mjs";
+import { byText } from "../../tests/window/harness/webdriver.mjs";
 import { waitForDiscovery } from "../../tests/end-to-end/support/engine.mjs";
 import { clickButton, openStartPage, waitForScreen } from "../../tests/end-to-end/support/setup-screen.mjs";
 import { openSignedOutWindow } from "../../tests/end-to-end/support/sign-in-flow.mjs";
@@ -29,7 +30,6 @@ import { benchmark, distribution, logLines } from "../common/world.mjs";
 
 const here = dirname(fileURLToPath(import.meta.url));
 const rounds = Number(process.env.ROUNDS || 6);
-const elementKey = "element-6066-11e4-a52e-4f735466cecf";
 const target = 50;
 
 function compileProbe(context) {
@@ -54,19 +54,7 @@ async function watch(context, probe, name, ms, play) {
 const framesPerSecond = (changes) => (changes.length < 2 ? 0 : ((changes.length - 1) * 1000) / (changes.at(-1) - changes[0]));
 const verdict = (fps) => `target >= ${target}: ${fps >= target ? "within target" : "UNDER TARGET"}`;
 
-async function click(session, xpath) {
-  const found = await waitFor(`an element ${xpath}`, () => session.call("POST", "/element", { using: "xpath", value: xpath }).catch(() => null));
-  await session.click(found[elementKey]);
-}
-
-const clickTab = (session, label) => click(session, `//*[@role='tab' and normalize-space(.)=${JSON.stringify(label)}]`);
-const byText = (element, label) => `//${element}[normalize-space(.)=${JSON.stringify(label)}]`;
-
-function developmentExecutable() {
-  const path = process.env.TINDREL_DEVELOPMENT_AUTOMATION_APP || join(repositoryRoot, "build/automation-development/Tindrel Test.app");
-  if (existsSync(path) && statSync(path).isFile()) return path;
-  return join(path, "Contents/MacOS/tindrel-desktop");
-}
+const clickTab = (session, label) => session.clickXPath(`//*[@role='tab' and normalize-space(.)=${JSON.stringify(label)}]`);
 
 // Plays `open` and `close` ROUNDS times each, watching both; frames per second of each.
 async function openAndClose(context, probe, name, session, open, close) {
@@ -122,7 +110,7 @@ benchmark(
 benchmark(
   "dialog frame-rate benchmark",
   async (context) => {
-    const executable = developmentExecutable();
+    const executable = developmentAutomationExecutable();
     if (!existsSync(executable)) {
       console.log(`drop-down and dialog: not measured, no development automation app at ${executable} (make development-automation)`);
       return;
@@ -131,21 +119,21 @@ benchmark(
     const { session } = await openAutomationSession(context, { executable });
     await openStartPage(session);
     await waitForDiscovery(context);
-    await click(session, byText("a", "Development settings"));
+    await session.clickXPath(byText("a", "Development settings"));
     await waitFor("the development settings", async () => (await session.execute("return location.pathname")) === "/settings/development");
-    await click(session, "//*[@role='combobox']");
-    await click(session, "//*[@role='option'][normalize-space(.)='QA']");
+    await session.clickXPath("//*[@role='combobox']");
+    await session.clickXPath("//*[@role='option'][normalize-space(.)='QA']");
     await waitFor("QA selected", () => session.execute("return document.querySelector('[role=combobox]')?.innerText.trim() === 'QA'"));
     // The pointer away from the list before it opens again, so that only the list animates.
     const escape = () => session.call("POST", "/actions", { actions: [{ type: "key", id: "keys", actions: [{ type: "keyDown", value: "\uE00C" }, { type: "keyUp", value: "\uE00C" }] }] });
-    const dropDown = await openAndClose(context, probe, "drop-down", session, () => click(session, "//*[@role='combobox']"), escape);
+    const dropDown = await openAndClose(context, probe, "drop-down", session, () => session.clickXPath("//*[@role='combobox']"), escape);
     const dialog = await openAndClose(
       context,
       probe,
       "dialog",
       session,
-      () => click(session, byText("button", "Apply and restart Engine")),
-      () => click(session, byText("button", "Cancel")),
+      () => session.clickXPath(byText("button", "Apply and restart Engine")),
+      () => session.clickXPath(byText("button", "Cancel")),
     );
     console.log(`drop-down and dialog of the development settings, seen from outside (the probe looked at least ${Math.min(dropDown.lookRate, dialog.lookRate).toFixed(0)} times a second):`);
     console.log(`  drop-down, ${rounds} openings: ${described(dropDown.open)} (${verdict(dropDown.open.median)}); closings: ${described(dropDown.close)} (${verdict(dropDown.close.median)})`);

@@ -7,8 +7,8 @@
 //   CALLS                   calls of each (default 10000), in batches of BATCH (default 500)
 import { spawn } from "node:child_process";
 import { createInterface } from "node:readline";
-import { windowTest, origin } from "../../tests/window/harness/context.mjs";
-import { openAutomationSession } from "../../tests/window/harness/app.mjs";
+import { windowTest } from "../../tests/window/harness/context.mjs";
+import { openPlainPage } from "../../tests/window/harness/app.mjs";
 
 const calls = Number(process.env.CALLS ?? 10000);
 const batch = Number(process.env.BATCH ?? 500);
@@ -88,10 +88,7 @@ function summary(times) {
 windowTest(
   "bridge round trip of plugin:app|version against the bare floor",
   async (context) => {
-    const { session } = await openAutomationSession(context);
-    const page = `${origin}/window-tests/plain.html`;
-    await session.navigate(page);
-    await session.waitForPage(page);
+    const { session } = await openPlainPage(context);
     const version = await session.executeAsync(
       "const done = arguments[0]; window.__TINDREL_BRIDGE__.invoke('plugin:app|version').then(done);",
     );

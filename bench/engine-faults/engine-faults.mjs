@@ -9,8 +9,8 @@ import {
   connectStorm,
   startDiscoveryChurn,
   startFaultEngine,
-  openPlainPage,
 } from "../../tests/end-to-end/support/engine-faults.mjs";
+import { openPlainPage } from "../../tests/window/harness/app.mjs";
 import { benchmark } from "../common/world.mjs";
 
 const calls = Number(process.env.CALLS || 100);
@@ -53,7 +53,7 @@ for (const [name, prepare] of scenarios) {
     async (context) => {
       if (prepare) await prepare(context);
       const bundle = bundleWithCrashingEngine(context);
-      const session = await openPlainPage(context, bundle.executable);
+      const { session } = await openPlainPage(context, { executable: bundle.executable });
       await session.call("POST", "/timeouts", { script: 60000 });
       await session.executeAsync(idle, [20]); // warm up
       if (!prepare) {

@@ -1,12 +1,11 @@
-// node measure.mjs BUILD_DIR MODULE_SIZES_JSON [--no-target]
-// Stored size = Brotli quality 11, default window, text or font mode by extension, as the embed step does.
-import { readdirSync, readFileSync } from 'node:fs';
-import { join, relative, sep } from 'node:path';
-import { brotliCompressSync, constants } from 'node:zlib';
+// node measure.mjs STORED_SIZES MODULE_SIZES_JSON [--no-target]
+// STORED_SIZES: what stored_sizes printed for the build, each file's size as the embed step stores it.
+import { readFileSync } from 'node:fs';
+import { relative, sep } from 'node:path';
 
-const [buildDir, moduleSizesPath] = process.argv.slice(2);
-if (!buildDir || !moduleSizesPath) {
-	console.error('usage: node measure.mjs BUILD_DIR MODULE_SIZES_JSON');
+const [storedSizesPath, moduleSizesPath] = process.argv.slice(2);
+if (!storedSizesPath || !moduleSizesPath) {
+	console.error('usage: node measure.mjs STORED_SIZES MODULE_SIZES_JSON [--no-target]');
 	process.exit(2);
 }
 
@@ -20,36 +19,14 @@ function kindOf(key) {
 	return 'other';
 }
 
-function stored(key, bytes) {
-	const mode = key.endsWith('.woff2')
-		? constants.BROTLI_MODE_FONT
-		: kindOf(key) === 'code'
-			? constants.BROTLI_MODE_TEXT
-			: constants.BROTLI_MODE_GENERIC;
-	return brotliCompressSync(bytes, {
-		params: {
-			[constants.BROTLI_PARAM_QUALITY]: 11,
-			[constants.BROTLI_PARAM_LGWIN]: 22,
-			[constants.BROTLI_PARAM_MODE]: mode,
-			[constants.BROTLI_PARAM_SIZE_HINT]: bytes.length
-		}
-	}).length;
-}
-
-function walk(dir, found = []) {
-	for (const entry of readdirSync(dir, { withFileTypes: true })) {
-		const path = join(dir, entry.name);
-		if (entry.isDirectory()) walk(path, found);
-		else found.push(path);
-	}
-	return found;
-}
-
-const files = walk(buildDir)
-	.map((path) => {
-		const key = relative(buildDir, path).split(sep).join('/');
-		const bytes = readFileSync(path);
-		return { key, kind: kindOf(key), raw: bytes.length, stored: stored(key, bytes) };
+// A line: stored size, uncompressed size, key (the key last, as it may hold spaces).
+const files = readFileSync(storedSizesPath, 'utf8')
+	.split('\n')
+	.filter(Boolean)
+	.map((line) => {
+		const [, stored, raw, key] = /^(\d+) (\d+) (.+)$/.exec(line) ?? [];
+		if (!key) throw new Error(`measure.mjs: no sizes in the line ${JSON.stringify(line)}`);
+		return { key, kind: kindOf(key), raw: Number(raw), stored: Number(stored) };
 	})
 	.sort((a, b) => a.key.localeCompare(b.key));
 

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# The interface as the shell stores it: every file of the interface build Brotli-compressed at
-# quality 11, split into fonts and code, and what each dependency costs of the code.
+# The interface as the shell stores it: every file of the interface build compressed as the embed
+# step does (stored_sizes, built with the project), split into fonts and code, and what each
+# dependency costs of the code.
 # Builds a commit's interface (reproducibly, from that commit's time) in a folder of its own, to
 # learn which module went where; the checkout's ui/build, which the app embeds and other work
 # reads, stays as it is.
@@ -8,6 +9,11 @@
 #   UI_SIZE_WORKING_TREE=1  measure the working tree's ui/ instead, uncommitted changes and all
 set -euo pipefail
 cd "$(dirname "$0")/../.."
+stored_sizes="${TINDREL_BUILD_DIR:-build}/bench/ui-size/stored_sizes"
+if [ ! -x "$stored_sizes" ]; then
+  echo "No $stored_sizes: build the project first (make build)." >&2
+  exit 1
+fi
 revision=${UI_SIZE_REVISION:-HEAD}
 export SOURCE_DATE_EPOCH="${SOURCE_DATE_EPOCH:-$(git log -1 --format=%ct "$revision" 2>/dev/null || echo 0)}"
 work=$(mktemp -d -t ui-size.XXXXXX)
@@ -32,6 +38,8 @@ for type in production development; do
     exit 1
   }
   echo "$type interface of the $measured"
-  node bench/ui-size/measure.mjs "$out" "$work/module-sizes-$type.json" $([ "$type" = production ] || echo --no-target)
+  "$stored_sizes" "$out" >"$work/stored-sizes-$type.txt"
+  node bench/ui-size/measure.mjs "$work/stored-sizes-$type.txt" "$work/module-sizes-$type.json" \
+    $([ "$type" = production ] || echo --no-target)
   echo ""
 done

@@ -2,23 +2,15 @@
 // QA and back to Production, the engine restarting each time at the same address and token, and
 // the screen coming back with it.
 import assert from "node:assert/strict";
-import { existsSync, readFileSync, statSync } from "node:fs";
+import { readFileSync } from "node:fs";
 import { join } from "node:path";
 import { openAutomationSession } from "../window/harness/app.mjs";
-import { repositoryRoot } from "../window/harness/context.mjs";
+import { developmentAutomationExecutable } from "../window/harness/context.mjs";
 import { waitFor } from "../window/harness/wait.mjs";
+import { byText } from "../window/harness/webdriver.mjs";
 import { discoveryPath, isRunning, readDiscovery, waitForDiscovery } from "./support/engine.mjs";
 import { openStartPage, saveScreenshot } from "./support/setup-screen.mjs";
 import { endToEndTest } from "./support/world.mjs";
-
-const elementKey = "element-6066-11e4-a52e-4f735466cecf";
-
-// The automation build whose interface is the development one (make development-automation).
-function developmentExecutable() {
-  const path = process.env.TINDREL_DEVELOPMENT_AUTOMATION_APP || join(repositoryRoot, "build/automation-development/Tindrel Test.app");
-  if (existsSync(path) && statSync(path).isFile()) return path;
-  return join(path, "Contents/MacOS/tindrel-desktop");
-}
 
 const readScreen = `
   const text = (element) => (element?.innerText ?? '').replace(/\\s+/g, ' ').trim();
@@ -45,22 +37,16 @@ async function waitForScreen(session, what, check) {
   }
 }
 
-async function click(session, xpath) {
-  const found = await waitFor(`an element ${xpath}`, () => session.call("POST", "/element", { using: "xpath", value: xpath }).catch(() => null));
-  await session.click(found[elementKey]);
-}
-
-const byText = (element, label) => `//${element}[normalize-space(.)=${JSON.stringify(label)}]`;
 const savedEnvironment = (context) =>
   JSON.parse(readFileSync(join(context.home.home, ".config", "Tindrel", "state.json"), "utf8")).environment;
 
 endToEndTest("a development build switches the engine to QA and back, the engine restarting each time", async (context) => {
-  const { session } = await openAutomationSession(context, { executable: developmentExecutable() });
+  const { session } = await openAutomationSession(context, { executable: developmentAutomationExecutable() });
   await openStartPage(session);
   const first = await waitForDiscovery(context);
   await waitForScreen(session, "the setup screen with the engine's environment", (s) => s.headerLabel === "Production");
 
-  await click(session, byText("a", "Development settings"));
+  await session.clickXPath(byText("a", "Development settings"));
   await waitForScreen(session, "the active environment", (s) => s.path === "/settings/development" && s.active === "Production");
   assert.equal(await session.title(), "Development settings");
 
@@ -69,11 +55,11 @@ endToEndTest("a development build switches the engine to QA and back, the engine
     ["QA", "qa"],
     ["Production", "production"],
   ]) {
-    await click(session, "//*[@role='combobox']");
-    await click(session, `//*[@role='option'][normalize-space(.)=${JSON.stringify(label)}]`);
+    await session.clickXPath("//*[@role='combobox']");
+    await session.clickXPath(`//*[@role='option'][normalize-space(.)=${JSON.stringify(label)}]`);
     await waitForScreen(session, `${label} selected`, (s) => s.selected === label && s.apply?.enabled);
-    await click(session, byText("button", "Apply and restart Engine"));
-    await click(session, byText("button", "Apply and restart"));
+    await session.clickXPath(byText("button", "Apply and restart Engine"));
+    await session.clickXPath(byText("button", "Apply and restart"));
     const after = await waitForScreen(session, `the screen back with ${label} active`, (s) => s.active === label && s.headerLabel === label);
     assert.deepEqual(after.apply, { text: "Apply and restart Engine", enabled: false });
     assert.equal(after.failed, null);
@@ -88,6 +74,6 @@ endToEndTest("a development build switches the engine to QA and back, the engine
     engine = restarted;
   }
 
-  await click(session, byText("a", "Back to Tindrel"));
+  await session.clickXPath(byText("a", "Back to Tindrel"));
   await waitForScreen(session, "the setup screen again", (s) => s.heading === "Connect Tindrel Test" && s.headerLabel === "Production");
 });

@@ -5,7 +5,8 @@
 // (how fast is measured by bench/engine-faults, not here).
 import assert from "node:assert/strict";
 import { endToEndTest } from "./support/world.mjs";
-import { bundleWithCrashingEngine, connectStorm, openPlainPage, startDiscoveryChurn, startFaultEngine } from "./support/engine-faults.mjs";
+import { openPlainPage } from "../window/harness/app.mjs";
+import { bundleWithCrashingEngine, connectStorm, startDiscoveryChurn, startFaultEngine } from "./support/engine-faults.mjs";
 
 const calls = 100;
 const timeout = "Tindrel Engine did not start within 5 seconds.";
@@ -26,7 +27,7 @@ function assertStorm(outcome, expected, what) {
 
 endToEndTest("an engine that crashes at start is launched once for a hundred calls at once, and at most once more for the next hundred", async (context) => {
   const bundle = bundleWithCrashingEngine(context);
-  const session = await openPlainPage(context, bundle.executable);
+  const { session } = await openPlainPage(context, { executable: bundle.executable });
 
   assertStorm(await connectStorm(session, calls), { err: timeout }, "first hundred");
   assert.equal(bundle.launches(), 1, "launches for the first hundred");
@@ -41,7 +42,7 @@ for (const [mode, what] of [
   endToEndTest(`a running engine that ${what}: a hundred calls at once each fail within the deadline, with one launch`, async (context) => {
     await startFaultEngine(context, mode);
     const bundle = bundleWithCrashingEngine(context);
-    const session = await openPlainPage(context, bundle.executable);
+    const { session } = await openPlainPage(context, { executable: bundle.executable });
 
     assertStorm(await connectStorm(session, calls), { err: timeout }, mode);
     assert.equal(bundle.launches(), 1, "launches");
@@ -52,7 +53,7 @@ endToEndTest("a discovery file rewritten while it is read: a hundred calls at on
   const { record } = await startFaultEngine(context, "answer");
   startDiscoveryChurn(context);
   const bundle = bundleWithCrashingEngine(context);
-  const session = await openPlainPage(context, bundle.executable);
+  const { session } = await openPlainPage(context, { executable: bundle.executable });
 
   assertStorm(await connectStorm(session, calls), { ok: record }, "churn");
   // A first read that met a half-written file launches; the launch record keeps it to one.

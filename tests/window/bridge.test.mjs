@@ -1,7 +1,7 @@
 // The command bridge as the page sees it: refusals arrive as plain-text rejections, exactly.
 import assert from "node:assert/strict";
-import { windowTest, origin } from "./harness/context.mjs";
-import { openAutomationSession } from "./harness/app.mjs";
+import { windowTest } from "./harness/context.mjs";
+import { openPlainPage, plainPage } from "./harness/app.mjs";
 import { waitFor } from "./harness/wait.mjs";
 
 const invoke = `
@@ -22,10 +22,7 @@ const refusals = [
 ];
 
 windowTest("refused commands reject with their exact text, and an allowed open_url reaches the handler", async (context) => {
-  const { session } = await openAutomationSession(context);
-  const page = `${origin}/window-tests/plain.html`;
-  await session.navigate(page);
-  await session.waitForPage(page);
+  const { session } = await openPlainPage(context);
   assert.equal(await session.execute("return typeof window.__TINDREL_BRIDGE__?.invoke"), "function");
 
   for (const [name, args, text] of refusals) {
@@ -37,14 +34,11 @@ windowTest("refused commands reject with their exact text, and an allowed open_u
   const outcome = await session.executeAsync(invoke, ["plugin:opener|open_url", { url }]);
   assert.ok("resolved" in outcome, `open_url was refused: ${JSON.stringify(outcome)}`);
   await waitFor(`the handler to receive ${url}`, () => context.home.openedUrls().includes(url));
-  assert.equal(await session.url(), page);
+  assert.equal(await session.url(), plainPage);
 });
 
 windowTest("a page script that replaces the channel's postMessage, JSON.stringify or toJSON never receives the bridge's key", async (context) => {
-  const { session } = await openAutomationSession(context);
-  const page = `${origin}/window-tests/plain.html`;
-  await session.navigate(page);
-  await session.waitForPage(page);
+  const { session } = await openPlainPage(context);
 
   // Everything a hostile script could put between invoke and the shell, each noting what it is given.
   await session.execute(`

@@ -5,8 +5,8 @@ import assert from "node:assert/strict";
 import { chmodSync, existsSync, mkdirSync, readFileSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { setTimeout as delay } from "node:timers/promises";
-import { windowTest, origin, automationExecutable } from "./harness/context.mjs";
-import { openAutomationSession } from "./harness/app.mjs";
+import { windowTest, automationExecutable } from "./harness/context.mjs";
+import { openPlainPage } from "./harness/app.mjs";
 import { waitFor } from "./harness/wait.mjs";
 
 function slowDesktop(context) {
@@ -37,10 +37,7 @@ function slowDesktop(context) {
 
 windowTest("open_url answers while the desktop is still busy launching, and the window keeps answering", async (context) => {
   const desktop = slowDesktop(context);
-  const { session } = await openAutomationSession(context, { executable: desktop.app });
-  const page = `${origin}/window-tests/plain.html`;
-  await session.navigate(page);
-  await session.waitForPage(page);
+  const { session } = await openPlainPage(context, { executable: desktop.app });
 
   desktop.stall();
   const before = desktop.calls();

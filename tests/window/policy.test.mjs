@@ -4,7 +4,7 @@ import { writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { pathToFileURL } from "node:url";
 import { windowTest, origin } from "./harness/context.mjs";
-import { openAutomationSession } from "./harness/app.mjs";
+import { openAutomationSession, openPlainPage, plainPage } from "./harness/app.mjs";
 import { startLoopbackServer } from "./harness/servers.mjs";
 import { waitFor } from "./harness/wait.mjs";
 
@@ -66,10 +66,7 @@ windowTest("the window never shows a local file: not by a page's own navigation,
   const local = join(context.directory, "local.html");
   writeFileSync(local, "<!doctype html><title>Local file</title><p>a local file</p>");
   const file = pathToFileURL(local).href;
-  const { session } = await openAutomationSession(context);
-  const page = `${origin}/window-tests/plain.html`;
-  await session.navigate(page);
-  await session.waitForPage(page);
+  const { session } = await openPlainPage(context);
   // A refused navigation never finishes loading; the driver gives up on it soon.
   await session.call("POST", "/timeouts", { pageLoad: 3000 });
 
@@ -84,7 +81,7 @@ windowTest("the window never shows a local file: not by a page's own navigation,
   for (const [how, attempt] of Object.entries(attempts)) {
     await attempt();
     // A local file loads in a few milliseconds; the bound only ends the wait for what must not happen.
-    const left = await waitFor(`the window to leave its page after ${how}`, async () => (await session.url()) !== page, {
+    const left = await waitFor(`the window to leave its page after ${how}`, async () => (await session.url()) !== plainPage, {
       timeout: 2000,
     }).then(
       () => true,

@@ -35,10 +35,8 @@ out=$2
 [ -f "$key" ] || { echo "make-release.sh: no secret key at $key" >&2; exit 1; }
 
 if [ -z "$version" ]; then
-  # The value after the CFBundleVersion key.
-  version=$(awk '/<key>CFBundleVersion<\/key>/ { getline; gsub(/.*<string>|<\/string>.*/, ""); print; exit }' \
-    "$bundle/Contents/Info.plist")
-  [ -n "$version" ] || { echo "make-release.sh: no CFBundleVersion in $bundle/Contents/Info.plist; give --version" >&2; exit 1; }
+  version=$("$(dirname "$0")/../info-plist-value.sh" "$bundle/Contents/Info.plist" CFBundleVersion) && [ -n "$version" ] ||
+    { echo "make-release.sh: no CFBundleVersion in $bundle/Contents/Info.plist; give --version" >&2; exit 1; }
 fi
 if [ -z "$platform" ]; then
   case $(uname -s) in

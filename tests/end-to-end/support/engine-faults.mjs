@@ -1,11 +1,11 @@
 // The engine link under faults: a bundle whose engine dies at once, engines that hang or refuse
 // the token, a discovery file rewritten while the app reads it, and a page that asks for the
 // engine many times at once while it keeps using the bridge.
-import { chmodSync, copyFileSync, existsSync, mkdirSync, readFileSync, writeFileSync } from "node:fs";
+import { existsSync, readFileSync } from "node:fs";
 import { dirname, join } from "node:path";
 import { fileURLToPath } from "node:url";
-import { openAutomationSession } from "../../window/harness/app.mjs";
-import { automationExecutable, origin } from "../../window/harness/context.mjs";
+import { bundleWithStandInEngine } from "../../window/harness/app.mjs";
+import { automationExecutable } from "../../window/harness/context.mjs";
 import { startProcess } from "../../window/harness/processes.mjs";
 import { waitFor } from "../../window/harness/wait.mjs";
 import { discoveryPath, readDiscovery } from "./engine.mjs";
@@ -15,17 +15,12 @@ const here = dirname(fileURLToPath(import.meta.url));
 // A copy of the automation app whose engine notes each launch and exits at once, as an engine
 // that crashes at start does.
 export function bundleWithCrashingEngine(context) {
-  const contents = join(context.directory, "Crashing Engine.app", "Contents");
-  const runtime = join(contents, "Resources", "desktop-runtime");
-  mkdirSync(join(contents, "MacOS"), { recursive: true });
-  mkdirSync(runtime, { recursive: true });
-  const original = automationExecutable();
-  const executable = join(contents, "MacOS", "tindrel-desktop");
-  copyFileSync(original, executable);
-  copyFileSync(join(dirname(dirname(original)), "Info.plist"), join(contents, "Info.plist"));
   const launches = join(context.directory, "engine-launches");
-  writeFileSync(join(runtime, "node"), `#!/bin/sh\necho $$ >> '${launches}'\nexit 3\n`);
-  chmodSync(join(runtime, "node"), 0o755);
+  const executable = bundleWithStandInEngine(context, {
+    name: "Crashing Engine.app",
+    executable: automationExecutable(),
+    engine: `#!/bin/sh\necho $$ >> '${launches}'\nexit 3\n`,
+  });
   return {
     executable,
     launches: () => (existsSync(launches) ? readFileSync(launches, "utf8").split("\n").filter(Boolean).length : 0),
@@ -73,11 +68,3 @@ export async function connectStorm(session, count) {
   return outcome;
 }
 
-// A page of the app's own origin with the bridge and nothing else running on it.
-export async function openPlainPage(context, executable) {
-  const { session } = await openAutomationSession(context, { executable });
-  const page = `${origin}/window-tests/plain.html`;
-  await session.navigate(page);
-  await session.waitForPage(page);
-  return session;
-}

@@ -5,8 +5,7 @@ import { join } from "node:path";
 import { origin, screenshotFolder } from "../../window/harness/context.mjs";
 import { captureWindow, findWindow } from "../../window/harness/display.mjs";
 import { waitFor } from "../../window/harness/wait.mjs";
-
-const elementKey = "element-6066-11e4-a52e-4f735466cecf";
+import { byText } from "../../window/harness/webdriver.mjs";
 
 const readScreen = `
   const visible = (element) => !!element && element.getClientRects().length > 0 && !element.closest('[hidden]');
@@ -70,13 +69,7 @@ export const showsAccount = (s, account) =>
   s.connected !== null && s.connected.includes("Tindrel is ready on this machine.") &&
   s.connected.includes(account.name) && s.connected.includes(account.email);
 
-export async function clickButton(session, label) {
-  const found = await session.call("POST", "/element", {
-    using: "xpath",
-    value: `//button[normalize-space(.)=${JSON.stringify(label)}]`,
-  });
-  await session.click(found[elementKey]);
-}
+export const clickButton = (session, label) => session.clickXPath(byText("button", label));
 
 // The driver's picture is the last frame drawn, which can be one state behind the document.
 // The picture comes from the X display, as a user sees the window: WebKitGTK 2.50 can crash taking

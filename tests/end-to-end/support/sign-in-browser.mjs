@@ -2,9 +2,9 @@
 // http and https: it notes when and what it was handed, then approves the engine's sign-in form
 // over HTTP with the given account. No real browser ever starts.
 import { writeFileSync, chmodSync, readFileSync, existsSync } from "node:fs";
-import { execFileSync } from "node:child_process";
 import { join, dirname } from "node:path";
 import { fileURLToPath } from "node:url";
+import { registerUrlHandler } from "../../window/harness/home.mjs";
 
 const runner = join(dirname(fileURLToPath(import.meta.url)), "sign-in-browser-run.mjs");
 const quote = (text) => `'${String(text).replaceAll("'", `'\\''`)}'`;
@@ -29,29 +29,12 @@ export function installSignInBrowser(context, account) {
   );
   chmodSync(launcher, 0o755);
 
-  const applications = join(context.home.env.XDG_DATA_HOME, "applications");
-  const mimeTypes = ["x-scheme-handler/http", "x-scheme-handler/https"];
-  writeFileSync(
-    join(applications, "sign-in-browser.desktop"),
-    [
-      "[Desktop Entry]",
-      "Type=Application",
-      "Name=Sign-in browser",
-      `Exec=${launcher} %u`,
-      "NoDisplay=true",
-      `MimeType=${mimeTypes.join(";")};`,
-      "",
-    ].join("\n"),
-  );
-  // The default location, which is where the desktop looks with XDG_CONFIG_HOME unset.
-  const mimeapps = join(context.home.home, ".config", "mimeapps.list");
-  const kept = readFileSync(mimeapps, "utf8")
-    .split("\n")
-    .filter((line) => !mimeTypes.some((type) => line.startsWith(`${type}=`)));
-  const ours = mimeTypes.map((type) => `${type}=sign-in-browser.desktop`);
-  const sections = kept.join("\n").replace("[Default Applications]\n", `[Default Applications]\n${ours.join("\n")}\n`);
-  writeFileSync(mimeapps, sections.replace("[Added Associations]\n", `[Added Associations]\n${ours.join("\n")}\n`));
-  execFileSync("update-desktop-database", [applications]);
+  registerUrlHandler(context.home, {
+    name: "sign-in-browser",
+    title: "Sign-in browser",
+    program: launcher,
+    mimeTypes: ["x-scheme-handler/http", "x-scheme-handler/https"],
+  });
 
   return {
     // [{ at (ms since the epoch), url }] in the order handed over.

@@ -5,7 +5,7 @@ import { join, dirname } from "node:path";
 import { startProcess } from "./processes.mjs";
 import { startWebDriver, newSession } from "./webdriver.mjs";
 import { waitFor } from "./wait.mjs";
-import { releaseExecutable, automationExecutable } from "./context.mjs";
+import { releaseExecutable, automationExecutable, origin } from "./context.mjs";
 
 function requireExecutable(path) {
   if (!existsSync(path)) throw new Error(`No app at ${path}; build it, or point TINDREL_APP / TINDREL_AUTOMATION_APP at a bundle`);
@@ -17,20 +17,30 @@ export function startReleaseApp(context, { args = [], executable = releaseExecut
   return startProcess(context, "app", "dbus-run-session", ["--", requireExecutable(executable), ...args]);
 }
 
-// A bundle of the release app in the test's folder whose engine runtime is a stand-in that only
-// notes its process id and sleeps: a launched engine that never comes up.
-export function bundleWithSilentEngine(context) {
-  const contents = join(context.directory, "Tindrel Test.app", "Contents");
+// A copy named `name` in the test's folder of the bundle `executable` belongs to, whose engine
+// runtime is the shell script `engine`: an engine that misbehaves as the test needs. Its executable.
+export function bundleWithStandInEngine(context, { name, executable, engine }) {
+  const contents = join(context.directory, name, "Contents");
   const runtime = join(contents, "Resources", "desktop-runtime");
   mkdirSync(join(contents, "MacOS"), { recursive: true });
   mkdirSync(runtime, { recursive: true });
-  const released = requireExecutable(releaseExecutable());
-  const executable = join(contents, "MacOS", "tindrel-desktop");
-  copyFileSync(released, executable);
-  copyFileSync(join(dirname(dirname(released)), "Info.plist"), join(contents, "Info.plist"));
-  const started = join(context.directory, "engine-started");
-  writeFileSync(join(runtime, "node"), `#!/bin/sh\necho $$ > '${started}.new'\nmv '${started}.new' '${started}'\nexec sleep 600\n`);
+  const copy = join(contents, "MacOS", "tindrel-desktop");
+  copyFileSync(requireExecutable(executable), copy);
+  copyFileSync(join(dirname(dirname(executable)), "Info.plist"), join(contents, "Info.plist"));
+  writeFileSync(join(runtime, "node"), engine);
   chmodSync(join(runtime, "node"), 0o755);
+  return copy;
+}
+
+// The release app with an engine that only notes its process id and sleeps: a launched engine
+// that never comes up.
+export function bundleWithSilentEngine(context) {
+  const started = join(context.directory, "engine-started");
+  const executable = bundleWithStandInEngine(context, {
+    name: "Tindrel Test.app",
+    executable: releaseExecutable(),
+    engine: `#!/bin/sh\necho $$ > '${started}.new'\nmv '${started}.new' '${started}'\nexec sleep 600\n`,
+  });
   return {
     executable,
     // The stand-in's process id once the app has launched it.
@@ -61,4 +71,14 @@ export async function openAutomationSession(context, { executable = automationEx
   const session = await newSession(driver, app.wrapper);
   context.cleanups.push(() => session.end());
   return { driver, session, app };
+}
+
+// A page of the app's own origin with the bridge and nothing else running on it.
+export const plainPage = `${origin}/window-tests/plain.html`;
+
+export async function openPlainPage(context, options) {
+  const opened = await openAutomationSession(context, options);
+  await opened.session.navigate(plainPage);
+  await opened.session.waitForPage(plainPage);
+  return opened;
 }

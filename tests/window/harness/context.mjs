@@ -21,6 +21,9 @@ function executableOf(variable, fallback) {
 }
 export const releaseExecutable = () => executableOf("TINDREL_APP", "build/Tindrel Test.app");
 export const automationExecutable = () => executableOf("TINDREL_AUTOMATION_APP", "build/automation/Tindrel Test.app");
+// The automation build whose interface is the development one (make development-automation).
+export const developmentAutomationExecutable = () =>
+  executableOf("TINDREL_DEVELOPMENT_AUTOMATION_APP", "build/automation-development/Tindrel Test.app");
 
 function baseEnvironment() {
   const env = { ...process.env };

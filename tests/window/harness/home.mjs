@@ -29,29 +29,7 @@ export function makeHome(directory) {
   );
   chmodSync(recorder, 0o755);
 
-  const applications = join(dirs.XDG_DATA_HOME, "applications");
-  mkdirSync(applications, { recursive: true });
-  const mimeTypes = schemes.map((s) => `x-scheme-handler/${s}`);
-  writeFileSync(
-    join(applications, "recorder.desktop"),
-    [
-      "[Desktop Entry]",
-      "Type=Application",
-      "Name=URL recorder",
-      `Exec=${recorder} %u`,
-      "NoDisplay=true",
-      `MimeType=${mimeTypes.join(";")};`,
-      "",
-    ].join("\n"),
-  );
-  const defaults = mimeTypes.map((t) => `${t}=recorder.desktop`).join("\n");
-  writeFileSync(
-    join(dirs.XDG_CONFIG_HOME, "mimeapps.list"),
-    `[Default Applications]\n${defaults}\n\n[Added Associations]\n${defaults}\n`,
-  );
-  execFileSync("update-desktop-database", [applications]);
-
-  return {
+  const made = {
     home,
     recordFile,
     env: { HOME: home, ...dirs },
@@ -62,4 +40,45 @@ export function makeHome(directory) {
       return existsSync(recordFile) ? readFileSync(recordFile, "utf8").split("\n").filter(Boolean) : [];
     },
   };
+  registerUrlHandler(made, {
+    name: "recorder",
+    title: "URL recorder",
+    program: recorder,
+    mimeTypes: schemes.map((s) => `x-scheme-handler/${s}`),
+  });
+  return made;
+}
+
+// Makes `program` the desktop's default handler of `mimeTypes` in a home of makeHome's, through
+// the desktop entry `name`.desktop, in place of any handler of theirs before.
+export function registerUrlHandler(home, { name, title, program, mimeTypes }) {
+  const applications = join(home.env.XDG_DATA_HOME, "applications");
+  mkdirSync(applications, { recursive: true });
+  writeFileSync(
+    join(applications, `${name}.desktop`),
+    [
+      "[Desktop Entry]",
+      "Type=Application",
+      `Name=${title}`,
+      `Exec=${program} %u`,
+      "NoDisplay=true",
+      `MimeType=${mimeTypes.join(";")};`,
+      "",
+    ].join("\n"),
+  );
+  const mimeapps = join(home.env.XDG_CONFIG_HOME, "mimeapps.list");
+  const kept = existsSync(mimeapps)
+    ? readFileSync(mimeapps, "utf8")
+        .split("\n")
+        .filter((line) => !mimeTypes.some((type) => line.startsWith(`${type}=`)))
+        .join("\n")
+    : "[Default Applications]\n\n[Added Associations]\n";
+  const ours = mimeTypes.map((type) => `${type}=${name}.desktop`).join("\n");
+  writeFileSync(
+    mimeapps,
+    kept
+      .replace("[Default Applications]\n", `[Default Applications]\n${ours}\n`)
+      .replace("[Added Associations]\n", `[Added Associations]\n${ours}\n`),
+  );
+  execFileSync("update-desktop-database", [applications]);
 }

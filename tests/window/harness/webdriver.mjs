@@ -67,6 +67,9 @@ export async function newSession(driver, binary, { args = ["--automation"] } = {
   return new Session(driver.base, value.sessionId);
 }
 
+// An XPath for the `element`s whose text, white space folded, is `label`.
+export const byText = (element, label) => `//${element}[normalize-space(.)=${JSON.stringify(label)}]`;
+
 export class Session {
   constructor(base, id) {
     this.base = base;
@@ -90,6 +93,15 @@ export class Session {
   }
   click(elementId) {
     return this.call("POST", `/element/${elementId}/click`, {});
+  }
+  // Clicks the element `xpath` finds, once there is one: a screen may still be drawing it.
+  async clickXPath(xpath, options) {
+    const found = await waitFor(
+      `an element ${xpath}`,
+      () => this.call("POST", "/element", { using: "xpath", value: xpath }).catch(() => null),
+      options,
+    );
+    await this.click(found[elementKey]);
   }
   // A real click with keyboard modifiers held (WebDriver key values such as "\uE009"): the keys
   // go down, the pointer moves, presses and lets go while they are held, then they come up.

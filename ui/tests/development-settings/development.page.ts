@@ -1,4 +1,4 @@
-import { box, colour, style } from '../pages/fixtures';
+import { box, colour, holdRoute, style } from '../pages/fixtures';
 import {
 	alertText,
 	applyButton,
@@ -21,12 +21,7 @@ test('loads the active environment: the header label, the badge, every section a
 	page,
 	developmentEngine: engine
 }) => {
-	let release = () => {};
-	const held = new Promise<void>((resolve) => (release = resolve));
-	await page.route('**/v1/operations/settings.read', async (route) => {
-		await held;
-		await route.continue();
-	});
+	const release = await holdRoute(page, '**/v1/operations/settings.read');
 	await openScreen(page, engine.connection);
 	await expect(page).toHaveTitle('Development settings');
 	const placeholder = page.getByRole('status', { name: 'Loading settings' });
@@ -121,16 +116,7 @@ test('apply restarts the engine in the chosen environment and the screen comes b
 	] as const) {
 		const starts = engine.starts;
 		// Held until the applying look has been seen.
-		let release = () => {};
-		const held = new Promise<void>((resolve) => (release = resolve));
-		await page.route(
-			'**/v1/operations/settings.apply',
-			async (route) => {
-				await held;
-				await route.continue();
-			},
-			{ times: 1 }
-		);
+		const release = await holdRoute(page, '**/v1/operations/settings.apply', { times: 1 });
 		await choose(page, label);
 		await applyButton(page).click();
 		await dialog(page).getByRole('button', { name: 'Apply and restart' }).click();
@@ -225,16 +211,7 @@ test.describe('when something fails', () => {
 	test('a preview answered after a later choice is dropped', async ({ page, developmentEngine: engine }) => {
 		await openScreen(page, engine.connection);
 		await expect(badge(page)).toHaveText('Production');
-		let release = () => {};
-		const held = new Promise<void>((resolve) => (release = resolve));
-		await page.route(
-			'**/v1/operations/settings.preview',
-			async (route) => {
-				await held;
-				await route.continue();
-			},
-			{ times: 1 }
-		);
+		const release = await holdRoute(page, '**/v1/operations/settings.preview', { times: 1 });
 		await choose(page, 'QA');
 		await choose(page, 'Localhost');
 		await expect.poll(async () => (await rows(page, 'Engine settings'))[0]?.[1]).toBe('http://127.0.0.1:3000');

@@ -83,3 +83,18 @@ export const style = (locator: Locator, ...names: string[]) =>
 		const computed = getComputedStyle(element);
 		return wanted.map((name) => computed.getPropertyValue(name));
 	}, names);
+
+/** Holds the requests `url` matches until the returned function is called: the look in between can be seen. */
+export async function holdRoute(page: Page, url: string, options?: { times?: number }): Promise<() => void> {
+	let release = () => {};
+	const held = new Promise<void>((resolve) => (release = resolve));
+	await page.route(
+		url,
+		async (route) => {
+			await held;
+			await route.continue();
+		},
+		options
+	);
+	return release;
+}

@@ -1,6 +1,6 @@
 import type { Locator, Page } from '@playwright/test';
 import { pendingAction, result, type ScriptedEngine, type ScriptedReply } from './engines';
-import { box, colour as computedColour, style } from '../pages/fixtures';
+import { box, colour as computedColour, holdRoute, style } from '../pages/fixtures';
 import { bridgeCalls, expect, openScreen, openedUrls, screenshotPath, test } from './screen';
 import { productionSettings as settings } from './sample-records';
 
@@ -58,12 +58,7 @@ test.describe('with the reference engine', () => {
 		await directTab(page).click();
 
 		// Held until the busy look has been seen.
-		let release = () => {};
-		const held = new Promise<void>((resolve) => (release = resolve));
-		await page.route('**/v1/operations/auth.start', async (route) => {
-			await held;
-			await route.continue();
-		});
+		const release = await holdRoute(page, '**/v1/operations/auth.start');
 		await signIn(page).click();
 		const busy = page.getByRole('button', { name: 'Opening browser…' });
 		await expect(busy).toBeDisabled();
