@@ -3,6 +3,7 @@
 #include <curl/curl.h>
 
 #include <memory>
+#include <new>
 
 #include "shell/config/url.h"
 
@@ -44,8 +45,15 @@ std::size_t on_body(char* data, std::size_t size, std::size_t count, void* conte
       receiving->too_large = true;
       return 0;
     }
-    // One allocation for an archive of announced size instead of doubling into it.
-    if (total) receiving->reply->body.reserve(*total);
+    // One allocation for the whole body, of the announced size or else of the
+    // limit: the system hands out its pages only as the body fills them, and
+    // no copy of what came so far is made as it grows (doubling into an
+    // unannounced body would hold twice the limit at the last step).
+    try {
+      receiving->reply->body.reserve(total ? *total : receiving->limit);
+    } catch (const std::bad_alloc&) {
+      // Then the body grows as it comes.
+    }
   }
   // A body without a length, or longer than it said, is stopped as it streams.
   if (length > receiving->limit - receiving->reply->body.size()) {
