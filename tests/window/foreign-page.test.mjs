@@ -49,7 +49,10 @@ const hostile = `<!doctype html><title>Foreign</title><script>
 </script><p>not ours</p>`;
 
 windowTest("a foreign page sees no message handler, and what it posts first costs the app no copy", async (context) => {
-  const server = await startLoopbackServer(context, { "/foreign": { type: "text/html", body: hostile } });
+  const server = await startLoopbackServer(context, {
+    "/foreign": { type: "text/html", body: hostile },
+    "/archive.bin": { type: "application/octet-stream", body: "not a page" },
+  });
   const { session } = await openAutomationSession(context);
   const start = `${origin}/window-tests/plain.html`;
   await session.navigate(start);
@@ -85,6 +88,14 @@ windowTest("a foreign page sees no message handler, and what it posts first cost
   await session.waitForPage(start);
   const again = await session.executeAsync("const done = arguments[0]; window.__TINDREL_BRIDGE__.invoke('plugin:app|version').then(done, (e) => done({ error: e }));");
   assert.match(String(again), /^\d+\.\d+\.\d+/, JSON.stringify(again));
+
+  // A link to something the view cannot show leaves our page in place, with its bridge.
+  await session.execute("location.href = arguments[0];", [`http://127.0.0.1:${server.port}/archive.bin`]);
+  await waitFor("the download to be asked for", () => server.requests.some((r) => r.path === "/archive.bin"));
+  await new Promise((resolve) => setTimeout(resolve, 500));
+  assert.equal(await session.url(), start);
+  const still = await session.executeAsync("const done = arguments[0]; window.__TINDREL_BRIDGE__.invoke('plugin:app|version').then(done, (e) => done({ error: String(e) }));");
+  assert.match(String(still), /^\d+\.\d+\.\d+/, JSON.stringify(still));
 });
 
 windowTest("look-alikes of our origin get neither the bridge nor its key", async (context) => {

@@ -107,7 +107,11 @@ gboolean on_response_decided(WebKitWebView*, WebKitPolicyDecision* decision,
                              WebKitPolicyDecisionType type, gpointer data) {
   if (type != WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;
   auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
-  if (!webkit_response_policy_decision_is_main_frame_main_resource(response)) return FALSE;
+  // What the view cannot show becomes a download, and our page stays.
+  if (!webkit_response_policy_decision_is_main_frame_main_resource(response) ||
+      !webkit_response_policy_decision_is_mime_type_supported(response)) {
+    return FALSE;
+  }
   auto* bridge = static_cast<ViewBridge*>(data);
   if (!is_own_address(
           *bridge->content,
