@@ -65,9 +65,10 @@ int main(int argc, char** argv) {
     update::TlsTrust trust{read_file(options["--ca"])};
     Result<std::string> downloaded = update::download_update(
         update::AvailableUpdate{{}, {}, {}, options["--url"], signature},
-        [&](const std::string& url, const update::ChunkProgress& progress) {
-          return update::http_get(update::HttpRequest{url, "application/octet-stream", trust},
-                                  progress);
+        [&](const std::string& url, std::uint64_t body_limit,
+            const update::ChunkProgress& progress) {
+          return update::http_get(
+              update::HttpRequest{url, "application/octet-stream", body_limit, trust}, progress);
         },
         {});
     if (!downloaded) {

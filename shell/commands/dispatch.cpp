@@ -156,19 +156,24 @@ std::string new_bridge_key() {
 
 void dispatch_command(const CommandRoutes& routes, const platform::BridgeMessage& message,
                       CommandReply reply) {
-  if (message.text.size() > kMaxCommandMessageBytes) {
+  // The sender is known from its address alone, before any of the text is
+  // converted or copied.
+  const std::string origin = page_origin(message.page_uri);
+  const bool own_page = is_own_page(message.window_label, origin);
+  const auto too_large = [&] {
     reject_with_text(reply, "The command message is larger than " +
                                 std::to_string(kMaxCommandMessageBytes) + " bytes.");
-    return;
-  }
+  };
+  if (message.text.least_bytes() > kMaxCommandMessageBytes) return too_large();
+  const std::string& text = message.text.read();
+  if (text.size() > kMaxCommandMessageBytes) return too_large();
   // Another window or another origin's page gets no document built for it:
   // only its command's name is read, for the refusal.
-  const std::string origin = page_origin(message.page_uri);
-  if (!is_own_page(message.window_label, origin)) {
-    reject_with_text(reply, refusal_for_foreign_page(message.text));
+  if (!own_page) {
+    reject_with_text(reply, refusal_for_foreign_page(text));
     return;
   }
-  auto request = parse_command_message(message.text);
+  auto request = parse_command_message(text);
   if (!request) {
     reject_with_text(reply, request.error().text);
     return;

@@ -1,9 +1,10 @@
 #pragma once
 
 // Routes each bridge message of a page. A page may be hostile, so a message is
-// checked from the cheapest end: its size, then its sender, then its form (at
-// a bounded depth), then its key; then the permission check, then the owning
-// facility for "plugin:" names, else the application's own commands.
+// checked from the cheapest end: its sender and its size before its text is
+// converted, then its form (at a bounded depth), then its key; then the
+// permission check, then the owning facility for "plugin:" names, else the
+// application's own commands.
 
 #include <nlohmann/json.hpp>
 
@@ -38,7 +39,7 @@ struct CommandRequest {
   std::string key;
 };
 
-// A longer message is refused before any of it is parsed.
+// A longer message is refused before any of it is converted or parsed.
 inline constexpr std::size_t kMaxCommandMessageBytes = 1024 * 1024;
 // Arrays and objects inside one another, the message's own object counted.
 inline constexpr int kMaxCommandMessageDepth = 64;

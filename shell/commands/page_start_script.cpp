@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "shell/commands/permission_check.h"
+
 namespace tindrel::commands {
 
 std::string page_start_script(std::string_view bridge_key) {
@@ -11,8 +13,15 @@ std::string page_start_script(std::string_view bridge_key) {
   // so that a page script that replaces them never sees the key. The key is
   // added to the message text by hand: JSON.stringify would hand an object
   // holding it to any toJSON a page script put on Object.prototype.
+  //
+  // The web view places the script by a pattern that takes any port and any
+  // letter case of the host: anywhere but our exact origin it stops at once,
+  // before the key is anywhere a page could reach.
+  const std::string origin = nlohmann::json(std::string(own_origin)).dump();
   return R"js((() => {
   'use strict';
+  if (location.protocol + '//' + location.host !== )js" +
+         origin + R"js() return;
   const channel = window.webkit.messageHandlers[')js" +
          std::string(bridge_channel) + R"js('];
   const post = channel.postMessage.bind(channel);

@@ -9,9 +9,9 @@ namespace tindrel::commands {
 inline constexpr std::string_view bridge_channel = "tindrelBridge";
 
 // Runs before the page's own scripts in every top-level page of the app's
-// origin: defines window.__TINDREL_BRIDGE__ and sends certain link clicks to
-// the desktop instead of the web view.
-// `bridge_key` goes with every message.
+// exact origin (no other port or letter case of its host): defines window.__TINDREL_BRIDGE__ and
+// sends certain link clicks to the desktop instead of the web view. `bridge_key` goes with every
+// message.
 std::string page_start_script(std::string_view bridge_key);
 
 // A script for the view that hands the JSON message to the page-start

@@ -50,10 +50,39 @@ struct SchemeResponse {
 // Receives the URI's path exactly as requested (still percent-encoded).
 using SchemeHandler = std::function<SchemeResponse(std::string_view path)>;
 
+// A bridge message's text, converted from the page's value only when read: a
+// page may post strings of hundreds of megabytes, and who sent one is known
+// before that costs anything. Read on the main thread.
+class BridgeText {
+ public:
+  // Text already in hand (tests, other frontends).
+  BridgeText(std::string text) : least_bytes_(text.size()), text_(std::move(text)) {}
+  BridgeText(const char* text) : BridgeText(std::string(text)) {}
+  // `least_bytes` may not exceed the converted text's size in bytes.
+  BridgeText(std::size_t least_bytes, std::function<std::string()> convert)
+      : least_bytes_(least_bytes), convert_(std::move(convert)) {}
+
+  // Known without converting: the text has at least this many bytes.
+  std::size_t least_bytes() const { return least_bytes_; }
+  // The whole text as UTF-8; converted on the first call.
+  const std::string& read() const {
+    if (convert_) {
+      text_ = convert_();
+      convert_ = nullptr;
+    }
+    return text_;
+  }
+
+ private:
+  std::size_t least_bytes_;
+  mutable std::string text_;
+  mutable std::function<std::string()> convert_;
+};
+
 // One message a page sent over the command bridge, with what the frontend
 // knows about the sender. The text is the page-start script's message.
 struct BridgeMessage {
-  std::string text;
+  BridgeText text;
   std::string window_label;
   std::string page_uri;
 };

@@ -17,7 +17,7 @@ Result<std::optional<Manifest>> ask_endpoints(const CheckInputs& inputs, const F
     Result<Url> url = expand_endpoint(endpoint, current, inputs.words);
     if (!url) return url.error();
 
-    Result<HttpReply> reply = fetch(url->text, "application/json");
+    Result<HttpReply> reply = fetch(url->text, "application/json", kManifestBodyLimit);
     if (!reply) {
       remembered = reply.error();
       continue;

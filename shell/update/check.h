@@ -2,6 +2,7 @@
 
 // Asking the update server whether a newer release exists.
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -29,8 +30,14 @@ struct CheckInputs {
   PlatformWords words;
 };
 
-// One GET with the given Accept value; http_get in the app, a table in tests.
-using Fetch = std::function<Result<HttpReply>(const std::string& url, const std::string& accept)>;
+// A manifest is a few hundred bytes; a longer answer is no manifest, and is
+// not kept to find that out.
+inline constexpr std::uint64_t kManifestBodyLimit = 1024 * 1024;
+
+// One GET with the given Accept value, keeping at most `body_limit` bytes;
+// http_get in the app, a table in tests.
+using Fetch = std::function<Result<HttpReply>(const std::string& url, const std::string& accept,
+                                              std::uint64_t body_limit)>;
 
 // No value: no newer release (a 204, or a version not above ours).
 Result<std::optional<AvailableUpdate>> check_for_release(const CheckInputs& inputs,

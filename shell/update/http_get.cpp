@@ -3,6 +3,7 @@
 #include <curl/curl.h>
 
 #include <memory>
+#include <new>
 
 #include "shell/config/url.h"
 
@@ -20,9 +21,12 @@ struct Receiving {
   CURL* handle;
   HttpReply* reply;
   const ChunkProgress* progress;
+  std::uint64_t limit;
   bool sized = false;
+  bool too_large = false;
 };
 
+// Returning less than the chunk's length makes curl stop the transfer.
 std::size_t on_body(char* data, std::size_t size, std::size_t count, void* context) {
   auto* receiving = static_cast<Receiving*>(context);
   const std::size_t length = size * count;
@@ -33,10 +37,28 @@ std::size_t on_body(char* data, std::size_t size, std::size_t count, void* conte
       announced >= 0) {
     total = static_cast<std::uint64_t>(announced);
   }
-  // One allocation for an archive of announced size instead of doubling into it.
+  // The announced length is believed only up to the limit: a server that
+  // announces more is refused before anything is reserved for it.
   if (!receiving->sized) {
     receiving->sized = true;
-    if (total && *total < (std::uint64_t{1} << 34)) receiving->reply->body.reserve(*total);
+    if (total && *total > receiving->limit) {
+      receiving->too_large = true;
+      return 0;
+    }
+    // One allocation for the whole body, of the announced size or else of the
+    // limit: the system hands out its pages only as the body fills them, and
+    // no copy of what came so far is made as it grows (doubling into an
+    // unannounced body would hold twice the limit at the last step).
+    try {
+      receiving->reply->body.reserve(total ? *total : receiving->limit);
+    } catch (const std::bad_alloc&) {
+      // Then the body grows as it comes.
+    }
+  }
+  // A body without a length, or longer than it said, is stopped as it streams.
+  if (length > receiving->limit - receiving->reply->body.size()) {
+    receiving->too_large = true;
+    return 0;
   }
   receiving->reply->body.append(data, length);
   if (*receiving->progress) (*receiving->progress)(length, total);
@@ -64,6 +86,11 @@ std::optional<std::string> reserved_invalid_host(const std::string& url) {
   return parsed->host;
 }
 
+std::string body_too_large(const std::string& url, std::uint64_t limit) {
+  return "The response from " + url + " is larger than " + std::to_string(limit) +
+         " bytes, the most the updater takes.";
+}
+
 std::string user_agent() { return "tindrel-desktop-updater/" TINDREL_UPDATER_VERSION; }
 
 Result<HttpReply> http_get(const HttpRequest& request, const ChunkProgress& progress) {
@@ -80,7 +107,7 @@ Result<HttpReply> http_get(const HttpRequest& request, const ChunkProgress& prog
   const std::string agent = user_agent();
   char error_text[CURL_ERROR_SIZE] = "";
   HttpReply reply;
-  Receiving receiving{curl, &reply, &progress};
+  Receiving receiving{curl, &reply, &progress, request.body_limit};
 
   curl_easy_setopt(curl, CURLOPT_URL, request.url.c_str());
   curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers.get());
@@ -102,6 +129,8 @@ Result<HttpReply> http_get(const HttpRequest& request, const ChunkProgress& prog
 
   const CURLcode code = curl_easy_perform(curl);
   curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &reply.status);
+  // Counted as a transport failure: nothing of such a body is kept or read.
+  if (receiving.too_large) return fail(body_too_large(request.url, request.body_limit));
   if (code != CURLE_OK) {
     std::string reason = error_text[0] != '\0' ? error_text : curl_easy_strerror(code);
     if (reply.status == 0) return fail(request_failure(request.url, reason));

@@ -56,8 +56,9 @@ Result<Updater> obtain_updater(std::string_view section, std::string_view ca_roo
 }
 
 Result<bool> update_bundle(const Updater& updater, const InstallSteps& steps) {
-  const Fetch fetch = [&](const std::string& url, const std::string& accept) {
-    return http_get(HttpRequest{url, accept, updater.trust});
+  const Fetch fetch = [&](const std::string& url, const std::string& accept,
+                          std::uint64_t body_limit) {
+    return http_get(HttpRequest{url, accept, body_limit, updater.trust});
   };
   Result<std::optional<AvailableUpdate>> checked = check_for_release(updater.check, fetch);
   if (!checked) return checked.error();
@@ -65,8 +66,10 @@ Result<bool> update_bundle(const Updater& updater, const InstallSteps& steps) {
 
   // Download, verify and install run back to back; nothing touches the disk
   // before the signature holds.
-  const DownloadGet get = [&](const std::string& url, const ChunkProgress& progress) {
-    return http_get(HttpRequest{url, "application/octet-stream", updater.trust}, progress);
+  const DownloadGet get = [&](const std::string& url, std::uint64_t body_limit,
+                              const ChunkProgress& progress) {
+    return http_get(HttpRequest{url, "application/octet-stream", body_limit, updater.trust},
+                    progress);
   };
   Result<std::string> archive = download_update(**checked, get, DownloadCallbacks{});
   if (!archive) return archive.error();

@@ -116,9 +116,9 @@ class Https : public ::testing::Test {
     CheckInputs inputs{
         {}, *parse_semantic_version(current), PlatformWords{"linux", "x86_64", "app", "app"}};
     for (const std::string& endpoint : endpoints) inputs.endpoints.push_back(*parse_url(endpoint));
-    Result<std::optional<AvailableUpdate>> checked =
-        check_for_release(inputs, [&](const std::string& url, const std::string& accept) {
-          return http_get(HttpRequest{url, accept, trust_as});
+    Result<std::optional<AvailableUpdate>> checked = check_for_release(
+        inputs, [&](const std::string& url, const std::string& accept, std::uint64_t body_limit) {
+          return http_get(HttpRequest{url, accept, body_limit, trust_as});
         });
     if (!checked) return "failed: " + checked.error().text;
     return *checked ? "update " + to_string((*checked)->version) : "no update";
@@ -205,8 +205,10 @@ TEST_F(Https, a_download_reports_its_chunks_and_fails_with_the_status_and_its_re
       {"/teapot", {{"status", 418}}},
       {"/odd", {{"status", 599}}},
   });
-  const DownloadGet get = [&](const std::string& url, const ChunkProgress& progress) {
-    return http_get(HttpRequest{url, "application/octet-stream", trust()}, progress);
+  const DownloadGet get = [&](const std::string& url, std::uint64_t body_limit,
+                              const ChunkProgress& progress) {
+    EXPECT_EQ(body_limit, archive_body_limit());
+    return http_get(HttpRequest{url, "application/octet-stream", body_limit, trust()}, progress);
   };
   std::size_t received = 0;
   std::optional<std::uint64_t> total;
@@ -236,6 +238,75 @@ TEST_F(Https, a_download_reports_its_chunks_and_fails_with_the_status_and_its_re
   }
 }
 
+// A body over the limit is refused whether the server announces it or only streams it, and
+// before it costs more memory than the limit; a body of exactly the limit is kept.
+TEST_F(Https, a_body_is_kept_up_to_its_limit_and_no_further) {
+  constexpr std::uint64_t limit = 200000;
+  const std::string exact(limit, 'a'), over(limit + 1, 'a');
+  std::ofstream(directory_ / "exact") << exact;
+  std::ofstream(directory_ / "over") << over;
+  const std::string exact_file = (directory_ / "exact").string(),
+                    over_file = (directory_ / "over").string();
+  server_->set_routes({
+      {"/exact", {{"status", 200}, {"bodyFile", exact_file}}},
+      {"/exact-chunked", {{"status", 200}, {"bodyFile", exact_file}, {"chunked", true}}},
+      {"/announced-over", {{"status", 200}, {"bodyFile", over_file}}},
+      {"/streamed-over", {{"status", 200}, {"bodyFile", over_file}, {"chunked", true}}},
+      // Says it is small, then keeps sending.
+      {"/announced-small",
+       {{"status", 200}, {"endless", true}, {"headers", {{"content-length", "100"}}}}},
+      {"/endless", {{"status", 200}, {"endless", true}}},
+      {"/endless-404", {{"status", 404}, {"endless", true}}},
+  });
+  for (const char* path : {"/exact", "/exact-chunked"}) {
+    Result<HttpReply> reply =
+        http_get(HttpRequest{server_->origin() + path, "application/octet-stream", limit, trust()});
+    ASSERT_TRUE(reply) << path << ": " << reply.error().text;
+    EXPECT_EQ(reply->status, 200) << path;
+    EXPECT_EQ(reply->body.size(), limit) << path;
+    EXPECT_FALSE(reply->body_error) << path;
+  }
+  for (const char* path : {"/announced-over", "/streamed-over", "/endless", "/endless-404"}) {
+    const std::string url = server_->origin() + path;
+    std::uint64_t kept = 0;
+    Result<HttpReply> reply =
+        http_get(HttpRequest{url, "application/octet-stream", limit, trust()},
+                 [&](std::size_t chunk, std::optional<std::uint64_t>) { kept += chunk; });
+    ASSERT_FALSE(reply) << path;
+    EXPECT_EQ(reply.error().text, "The response from " + url +
+                                      " is larger than 200000 bytes, the most the updater takes.");
+    EXPECT_LE(kept, limit) << path;
+  }
+  // curl itself refuses a body longer than its Content-Length.
+  Result<HttpReply> lying = http_get(
+      HttpRequest{server_->origin() + "/announced-small", "application/json", limit, trust()});
+  ASSERT_TRUE(lying);
+  EXPECT_LE(lying->body.size(), 100u);
+}
+
+TEST_F(Https, a_manifest_answer_is_kept_up_to_one_mebibyte_then_the_next_endpoint_is_asked) {
+  std::string padded = manifest("2.0.0").dump();
+  padded.insert(padded.size() - 1, kManifestBodyLimit - padded.size(), ' ');
+  ASSERT_EQ(padded.size(), kManifestBodyLimit);
+  std::ofstream(directory_ / "padded.json") << padded;
+  std::ofstream(directory_ / "longer.json") << padded << ' ';
+  server_->set_routes({
+      {"/padded.json", {{"status", 200}, {"bodyFile", (directory_ / "padded.json").string()}}},
+      {"/longer.json", {{"status", 200}, {"bodyFile", (directory_ / "longer.json").string()}}},
+      {"/endless.json", {{"status", 200}, {"endless", true}}},
+      {"/good.json", {{"status", 200}, {"body", manifest("2.0.0").dump()}}},
+  });
+  const std::string origin = server_->origin();
+  const std::string too_large = " is larger than 1048576 bytes, the most the updater takes.";
+  EXPECT_EQ(check({origin + "/padded.json"}), "update 2.0.0");
+  EXPECT_EQ(check({origin + "/longer.json"}),
+            "failed: The response from " + origin + "/longer.json" + too_large);
+  EXPECT_EQ(check({origin + "/endless.json"}),
+            "failed: The response from " + origin + "/endless.json" + too_large);
+  // Like a connection that broke: remembered, and the next endpoint asked.
+  EXPECT_EQ(check({origin + "/endless.json", origin + "/good.json"}), "update 2.0.0");
+}
+
 TEST(ReservedNames, hosts_under_invalid_are_told_apart_from_others) {
   const std::pair<const char*, std::optional<std::string>> cases[] = {
       {"https://updates.tindrel-test.invalid/latest.json", "updates.tindrel-test.invalid"},
@@ -250,8 +321,11 @@ TEST(ReservedNames, hosts_under_invalid_are_told_apart_from_others) {
 }
 
 TEST(ReservedNames, a_host_under_invalid_is_never_looked_up) {
-  Result<HttpReply> reply = http_get(HttpRequest{
-      "https://updates.tindrel-test.invalid/desktop/latest.json", "application/json", {}});
+  Result<HttpReply> reply =
+      http_get(HttpRequest{"https://updates.tindrel-test.invalid/desktop/latest.json",
+                           "application/json",
+                           kManifestBodyLimit,
+                           {}});
   ASSERT_FALSE(reply);
   EXPECT_EQ(reply.error().text,
             "error sending request for url "

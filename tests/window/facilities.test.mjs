@@ -182,21 +182,13 @@ windowTest("the application tells its listener when the window loses and regains
   assert.equal((await received()).length, 2);
 });
 
-windowTest("a foreign page is refused every command, even with the bridge's channel in hand", async (context) => {
+windowTest("a foreign page is refused every command: it has no bridge, not even its channel", async (context) => {
   const server = await startLoopbackServer(context, { "/": { type: "text/html", body: "<title>Foreign</title>" } });
   const { session } = await openFacilitiesPage(context);
   const foreign = `http://127.0.0.1:${server.port}/`;
   await session.navigate(foreign);
   await session.waitForPage(foreign);
-  const reply = await session.executeAsync(
-    `const done = arguments[0];
-     window.webkit.messageHandlers.tindrelBridge
-       .postMessage(JSON.stringify({ name: "plugin:event|emit", args: { event: "ping" }, key: "guessed" }))
-       .then(done, (error) => done({ error: String(error) }));`,
-  );
-  // The refusal's wording belongs to the bridge; that it is one, with nothing done, is ours.
-  assert.deepEqual(Object.keys(reply), ["err"], JSON.stringify(reply));
-  assert.equal(typeof reply.err, "string");
+  assert.equal(await session.execute("return typeof window.webkit?.messageHandlers?.tindrelBridge"), "undefined");
   assert.equal(await session.execute("return typeof window.__TINDREL_BRIDGE__"), "undefined");
 });
 

@@ -17,24 +17,16 @@ bool matches_pattern(std::string_view text, std::string_view pattern) {
   return text == pattern;
 }
 
-std::string url_argument(const nlohmann::json& arguments) {
-  if (!arguments.is_object()) return {};
-  auto url = arguments.find("url");
-  if (url == arguments.end() || !url->is_string()) return {};
-  return url->get<std::string>();
-}
-
-Result<void> check_opener_scope(std::string_view command, const nlohmann::json& arguments) {
-  if (command != "open_url") return {};
-  std::string url = url_argument(arguments);
-  if (!url_in_opener_scope(url)) return fail("Not allowed to open url " + url);
-  return {};
+bool is_space_or_control(char c) {
+  const auto byte = static_cast<unsigned char>(c);
+  return byte <= 0x20 || byte == 0x7f;
 }
 
 void open_url_command(const OpenUrl& open_url, const nlohmann::json& arguments,
                       const CommandReply& reply) {
-  // The scope check let only a text through.
-  if (auto opened = open_url(url_argument(arguments)); !opened) {
+  Result<std::string> url = url_to_open(arguments);
+  if (!url) return reject_with_text(reply, url.error().text);
+  if (auto opened = open_url(*url); !opened) {
     reject_with_text(reply, opened.error().text);
   } else {
     reply->resolve("null");
@@ -68,11 +60,22 @@ bool url_in_opener_scope(std::string_view url) {
                      [&](std::string_view pattern) { return matches_pattern(url, pattern); });
 }
 
+Result<std::string> url_to_open(const nlohmann::json& arguments) {
+  Result<std::string> url = Arguments(arguments, "plugin:opener|open_url").text("url");
+  if (!url) return url.error();
+  if (std::any_of(url->begin(), url->end(), is_space_or_control)) {
+    return fail("The url to open may not hold spaces or control characters.");
+  }
+  if (!url_in_opener_scope(*url)) return fail("Not allowed to open url " + *url);
+  return url;
+}
+
 Facility opener_facility(OpenUrl open_url, platform::Desktop* desktop) {
   return Facility{
       .name = "opener",
       .commands = {"open_url", "reveal_item_in_dir"},
-      .check_scope = check_opener_scope,
+      // open_url checks its url itself, once, as it opens it.
+      .check_scope = {},
       .handle =
           [open_url = std::move(open_url), desktop](std::string_view command,
                                                     const nlohmann::json& arguments,

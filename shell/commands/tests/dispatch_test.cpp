@@ -160,6 +160,16 @@ TEST(CommandDispatch, answers_each_call_with_the_text_the_page_receives) {
        "main",
        own_page,
        {false, text("Not allowed to open url file:///etc/passwd")}},
+      {"open_url without its url is refused as any command without an argument",
+       message("plugin:opener|open_url"),
+       "main",
+       own_page,
+       {false, text("Missing argument url of plugin:opener|open_url.")}},
+      {"open_url with a url that is no text",
+       message("plugin:opener|open_url", {{"url", 5}}),
+       "main",
+       own_page,
+       {false, text("Invalid argument url of plugin:opener|open_url: expected a text.")}},
       {"the desktop's refusal reaches the page",
        message("plugin:opener|open_url", {{"url", "https://unhandled.example/"}}),
        "main",
@@ -253,6 +263,72 @@ TEST(CommandDispatch, refuses_a_message_too_large_or_too_deep_before_it_reaches_
   largest = message("engine_connect", {{"pad", std::string(1024 * 1024 - largest.size(), 'x')}});
   ASSERT_EQ(largest.size(), 1024u * 1024u);
   EXPECT_EQ(routes.dispatch(largest), (Answer{true, "{}"})) << "the largest message allowed";
+}
+
+// The web view hands a page's string over unconverted: a message of hundreds of
+// megabytes must cost no copy, from any sender, and a foreign page's message
+// is read only as far as its name.
+TEST(CommandDispatch, a_message_is_converted_only_when_its_size_allows_and_only_once) {
+  const std::string too_large = text("The command message is larger than 1048576 bytes.");
+  struct Converted {
+    const char* what;
+    std::string uri;
+    std::size_t least_bytes;
+    std::string message;
+    bool converted;
+    Answer expected;
+  };
+  const std::size_t huge = std::size_t{256} << 20;
+  const std::vector<Converted> cases = {
+      {"a foreign page's huge message",
+       "http://127.0.0.1:8000/",
+       huge,
+       "",
+       false,
+       {false, too_large}},
+      {"our page's huge message", own_page, huge, "", false, {false, too_large}},
+      {"a look-alike of our origin",
+       "tindrel-desktop://LOCALHOST/",
+       huge,
+       "",
+       false,
+       {false, too_large}},
+      {"a foreign page's small message names its command",
+       "http://127.0.0.1:8000/",
+       40,
+       message("plugin:app|version"),
+       true,
+       {false, text("Command plugin:app|version not allowed by ACL")}},
+      {"our port variant is foreign",
+       "tindrel-desktop://localhost:80/",
+       40,
+       message("plugin:app|version"),
+       true,
+       {false, text("Command plugin:app|version not allowed by ACL")}},
+      // Fewer units than bytes: the converted size is checked again.
+      {"a message longer in bytes than in units",
+       own_page,
+       10,
+       message("engine_connect", {{"pad", std::string(1024 * 1024, 'x')}}),
+       true,
+       {false, too_large}},
+      {"our page's message", own_page, 40, message("engine_connect"), true, {true, "{}"}},
+  };
+  for (const Converted& c : cases) {
+    Routes routes;
+    int conversions = 0;
+    auto reply = std::make_shared<RecordedReply>();
+    dispatch_command(routes.routes,
+                     platform::BridgeMessage{platform::BridgeText(c.least_bytes,
+                                                                  [&] {
+                                                                    ++conversions;
+                                                                    return c.message;
+                                                                  }),
+                                             "main", c.uri},
+                     reply);
+    EXPECT_EQ(conversions, c.converted ? 1 : 0) << c.what;
+    EXPECT_EQ(reply->answer().value_or(Answer{false, "no answer"}), c.expected) << c.what;
+  }
 }
 
 TEST(CommandDispatch, refused_calls_never_reach_a_handler) {

@@ -60,13 +60,9 @@ TEST(CheckCommand, AnswersEachCallFromTheMainWindow) {
       {"plugin:window|inner_size", "", ""},
       {"plugin:opener|reveal_item_in_dir", "", ""},
       {"engine_connect", "", ""},
+      // The url is the opener's own to check (UrlToOpen below).
       {"plugin:opener|open_url", "https://tindrel-test.invalid/sign-in?code=1", ""},
-      {"plugin:opener|open_url", "http://127.0.0.1:8080/", ""},
-      {"plugin:opener|open_url", "mailto:help@tindrel-test.invalid", ""},
-      {"plugin:opener|open_url", "tel:+15551234", ""},
-      {"plugin:opener|open_url", "file:///etc/passwd",
-       "Not allowed to open url file:///etc/passwd"},
-      {"plugin:opener|open_url", "", "Not allowed to open url "},
+      {"plugin:opener|open_url", "file:///etc/passwd", ""},
       {"plugin:updater|check", "", "Command plugin:updater|check not allowed by ACL"},
       {"plugin:updater|download_and_install", "",
        "Command plugin:updater|download_and_install not allowed by ACL"},
@@ -149,6 +145,46 @@ TEST(OpenerScope, MatchesTheUrlsFullTextAgainstEachPattern) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(url_in_opener_scope(c.url), c.allowed) << "url " << c.url;
+  }
+}
+
+TEST(UrlToOpen, IsTheArgumentsTextCheckedWholeOrTheRefusal) {
+  const std::string missing = "Missing argument url of plugin:opener|open_url.";
+  const std::string invalid = "Invalid argument url of plugin:opener|open_url: expected a text.";
+  const std::string spaces = "The url to open may not hold spaces or control characters.";
+  struct Case {
+    nlohmann::json arguments;
+    std::string expected;  // the url opened, or the refusal
+  };
+  const Case cases[] = {
+      {{{"url", "https://tindrel-test.invalid/sign-in?code=1"}},
+       "https://tindrel-test.invalid/sign-in?code=1"},
+      {{{"url", "http://127.0.0.1:8080/a%20b"}}, "http://127.0.0.1:8080/a%20b"},
+      {{{"url", "mailto:help@tindrel-test.invalid"}}, "mailto:help@tindrel-test.invalid"},
+      {{{"url", "tel:+15551234"}}, "tel:+15551234"},
+      {{{"url", "https://a.example/é"}}, "https://a.example/é"},
+      // The argument is read before the scope is looked at.
+      {nlohmann::json::object(), missing},
+      {{{"url", nullptr}}, missing},
+      {{{"url", 5}}, invalid},
+      {{{"url", {"https://a.example/"}}}, invalid},
+      {nlohmann::json::array(), missing},
+      // What the desktop would get otherwise: a second line, a word of its own, or a text
+      // cut at the NUL that is not the one checked.
+      {{{"url", "http://example.invalid/\n--new-window"}}, spaces},
+      {{{"url", "https://a b/"}}, spaces},
+      {{{"url", std::string("https://\0.invalid/", 18)}}, spaces},
+      {{{"url", "https://a.example/\r"}}, spaces},
+      {{{"url", "https://a.example/\t"}}, spaces},
+      {{{"url", "https://a.example/\x7f"}}, spaces},
+      {{{"url", " https://a.example/"}}, spaces},
+      {{{"url", "file:///etc/passwd"}}, "Not allowed to open url file:///etc/passwd"},
+      {{{"url", "javascript:alert(1)"}}, "Not allowed to open url javascript:alert(1)"},
+      {{{"url", ""}}, "Not allowed to open url "},
+  };
+  for (const Case& c : cases) {
+    Result<std::string> url = url_to_open(c.arguments);
+    EXPECT_EQ(url ? *url : url.error().text, c.expected) << c.arguments.dump();
   }
 }
 

@@ -16,7 +16,11 @@ namespace tindrel::platform::gtk {
 struct ViewBridge {
   const WebContent* content;
   std::string window_label;
+  WebKitUserContentManager* manager;
   WebKitWebView* view = nullptr;
+  // Whether pages see the message handler: only while the view shows, or is
+  // about to show, a page of our own origin.
+  bool channel_open = false;
 };
 
 // Adds the page-start script and the message handler to the content manager,
@@ -24,7 +28,9 @@ struct ViewBridge {
 ViewBridge* install_bridge(WebKitUserContentManager* manager, const WebContent& content,
                            const std::string& window_label);
 
-// Messages name the view's current address from now on.
+// Messages name the view's current address from now on, and the message
+// handler follows the view's page: closed while a page of another origin is
+// shown, so that such a page cannot post anything to it.
 void bind_bridge_to_view(ViewBridge* bridge, WebKitWebView* view);
 
 }  // namespace tindrel::platform::gtk

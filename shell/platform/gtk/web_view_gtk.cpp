@@ -144,6 +144,9 @@ WebKitWebView* create_web_view(WebKitWebContext* context, const std::string& win
   WebKitSettings* settings = webkit_settings_new();
   webkit_settings_set_enable_developer_extras(settings, content.developer_extras ? TRUE : FALSE);
   webkit_settings_set_enable_javascript(settings, TRUE);
+  // A page of ours kept for going back would come back with a closed bridge
+  // (see bind_bridge_to_view): it is loaded anew instead.
+  webkit_settings_set_enable_page_cache(settings, FALSE);
   // The page has no WebGL and only small CSS animations: drawing in the web
   // process without compositing shows the same pixels sooner, with far less
   // memory, than compositing layers on a software GL.

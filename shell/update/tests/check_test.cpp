@@ -13,8 +13,10 @@ struct FakeServer {
   std::vector<std::string> asked;
 
   Fetch fetch() {
-    return [this](const std::string& url, const std::string& accept) -> Result<HttpReply> {
+    return [this](const std::string& url, const std::string& accept,
+                  std::uint64_t body_limit) -> Result<HttpReply> {
       EXPECT_EQ(accept, "application/json");
+      EXPECT_EQ(body_limit, kManifestBodyLimit);
       asked.push_back(url);
       auto found = answers.find(url);
       if (found == answers.end()) return fail("error sending request for url (" + url + ")");

@@ -4,7 +4,9 @@
 //   node update-server.mjs CONFIG.json     prints {"ports":{name:port}} once it listens
 // CONFIG: { "listeners": [{ "name", "cert", "key", "port"? }], "routes": FILE, "requests": FILE }
 // A route: { "status", "body"? | "bodyFile"?, "headers"?, "cutAfter"? (bytes sent before the
-// connection is destroyed), "stallAfter"? (bytes sent before the answer stops, never ending) }.
+// connection is destroyed), "stallAfter"? (bytes sent before the answer stops, never ending),
+// "chunked"? (no Content-Length: the body streams in chunks), "endless"? (the body sent again
+// and again without a Content-Length until the client hangs up) }.
 // Paths without a route answer 404.
 import { createServer } from "node:https";
 import { readFileSync, appendFileSync, existsSync } from "node:fs";
@@ -17,7 +19,8 @@ function routeFor(routesFile, path) {
 
 function answer(route, response) {
   const body = route.bodyFile ? readFileSync(route.bodyFile) : Buffer.from(route.body ?? "");
-  const headers = { "content-length": String(body.length), ...(route.headers ?? {}) };
+  const sized = !route.chunked && !route.endless;
+  const headers = { ...(sized ? { "content-length": String(body.length) } : {}), ...(route.headers ?? {}) };
   if (route.status === 204) {
     response.writeHead(204, route.headers ?? {});
     response.end();
@@ -27,6 +30,23 @@ function answer(route, response) {
   if (route.stallAfter !== undefined) {
     // A download that is still going when the app quits.
     response.write(body.subarray(0, route.stallAfter));
+    return;
+  }
+  if (route.endless) {
+    // What a server that never stops sending looks like to the client.
+    const piece = body.length > 0 ? body : Buffer.alloc(65536, "x");
+    const more = () => {
+      while (!response.destroyed && response.write(piece));
+    };
+    response.on("drain", more);
+    response.on("error", () => {});
+    response.socket.on("error", () => {});
+    more();
+    return;
+  }
+  if (route.chunked) {
+    for (let at = 0; at < body.length; at += 65536) response.write(body.subarray(at, at + 65536));
+    response.end();
     return;
   }
   if (route.cutAfter !== undefined) {
