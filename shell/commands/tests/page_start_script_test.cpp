@@ -27,6 +27,7 @@ const channel = {
   },
 };
 globalThis.window = { webkit: { messageHandlers: { tindrelBridge: channel } }, addEventListener() {} };
+globalThis.location = { protocol: 'tindrel-desktop:', host: 'localhost' };
 )js";
 
 constexpr const char* page_after = R"js(
@@ -54,8 +55,8 @@ window.__TINDREL_BRIDGE__.invoke('plugin:app|version', { a: 1 }).then((value) =>
 
 // What the page saw, run by Node as a page of ours would run it.
 nlohmann::json run_page(const std::string& script) {
-  char pattern[] = "/tmp/tindrel-page-start-XXXXXX";
-  const std::filesystem::path folder = mkdtemp(pattern);
+  std::string pattern = (std::filesystem::temp_directory_path() / "tindrel-page-start-XXXXXX").string();
+  const std::filesystem::path folder = mkdtemp(pattern.data());
   const std::filesystem::path page = folder / "page.js";
   std::ofstream(page) << page_before << script << page_after;
   const std::string command = "'" + std::string(NODE_EXECUTABLE) + "' '" + page.string() + "'";
