@@ -18,6 +18,8 @@ export interface DevelopmentSettingsSteps {
 	client: () => Promise<Pick<EngineClient, 'settings' | 'previewSettings' | 'applySettings'>>;
 	/** Forgets the shared client: the engine restarts after an apply, also one that failed. */
 	resetClient: () => void;
+	/** Told of every failed request, to let go of a client whose engine has gone. */
+	forgetClient: (client: unknown, failure: unknown) => void;
 }
 
 function failureText(failure: unknown): string {
@@ -65,6 +67,16 @@ export class DevelopmentSettings {
 		this.#steps = steps;
 	}
 
+	// A failed request may say the engine has gone; the client is let go of before the failure goes on.
+	async #asking<T>(client: unknown, request: () => Promise<T>): Promise<T> {
+		try {
+			return await request();
+		} catch (failure) {
+			this.#steps.forgetClient(client, failure);
+			throw failure;
+		}
+	}
+
 	/** Nothing that is still running changes the screen once it has been left. */
 	leave(): void {
 		this.#shown = false;
@@ -74,8 +86,10 @@ export class DevelopmentSettings {
 	async reload(): Promise<void> {
 		const choice = ++this.#choice;
 		const client = await this.#steps.client();
-		const current = await client.settings();
-		const preview = await client.previewSettings(current.environment);
+		const [current, preview] = await this.#asking(client, async () => {
+			const current = await client.settings();
+			return [current, await client.previewSettings(current.environment)] as const;
+		});
 		if (!this.#shown) return;
 		this.current = current;
 		if (choice !== this.#choice) return;
@@ -98,7 +112,7 @@ export class DevelopmentSettings {
 		const mine = ++this.#choice;
 		try {
 			const client = await this.#steps.client();
-			const preview = await client.previewSettings(choice);
+			const preview = await this.#asking(client, () => client.previewSettings(choice));
 			if (!this.#shown || mine !== this.#choice) return;
 			this.preview = preview;
 			this.error = undefined;

@@ -1,6 +1,8 @@
-import { describe, expect, it, vi } from 'vitest';
+import { afterEach, describe, expect, it, vi } from 'vitest';
+import { forgetEngineClient, getEngineClient } from '$engine/connection';
 import type { Environment } from '$engine/profiles';
 import type { EngineSettings } from '$engine/records';
+import { engineWorld, failures, leaveEngineWorld } from '../../tests/units/engine-gone';
 import { held, manualClock, settle } from '../../tests/units/manual-clock';
 import { DevelopmentSettings, leaveForSetup, memberLabel, restartWaitMs } from './development-settings.svelte';
 
@@ -34,8 +36,9 @@ function world(active: Environment = 'production') {
 		})
 	};
 	const resetClient = vi.fn();
-	const screen = new DevelopmentSettings({ clock: time.clock, client: async () => engine, resetClient });
-	return { time, engine, resetClient, screen };
+	const client = vi.fn(async () => engine);
+	const screen = new DevelopmentSettings({ clock: time.clock, client, resetClient, forgetClient: vi.fn() });
+	return { time, engine, client, resetClient, screen };
 }
 
 async function entered(active: Environment = 'production') {
@@ -165,6 +168,22 @@ describe('applying', () => {
 		expect(screen.preview?.environment).toBe('qa');
 	});
 
+	it('applies the environment the dialog named, not one chosen while the client is on its way', async () => {
+		const { screen, engine, client, time } = await entered();
+		await screen.select('qa');
+		screen.confirm();
+		const connecting = held<typeof engine>();
+		client.mockReturnValueOnce(connecting.promise);
+		const applying = screen.apply();
+		await screen.select('preview');
+		connecting.resolve(engine);
+		await settle();
+		time.advance(restartWaitMs);
+		await applying;
+		expect(engine.applySettings).toHaveBeenCalledWith('qa');
+		expect(engine.applySettings).toHaveBeenCalledTimes(1);
+	});
+
 	it.each([
 		{ step: 'the apply', fail: (engine: ReturnType<typeof world>['engine']) => engine.applySettings },
 		{ step: 'the reload after it', fail: (engine: ReturnType<typeof world>['engine']) => engine.settings }
@@ -178,6 +197,32 @@ describe('applying', () => {
 		await applying;
 		expect(resetClient).toHaveBeenCalled();
 		expect(screen).toMatchObject({ applying: false, error: 'Tindrel Engine is restarting.' });
+	});
+});
+
+describe('an engine that has gone', () => {
+	afterEach(leaveEngineWorld);
+
+	it.each(failures)('after $failure, connects anew only when that says so ($gone)', async ({ reply, gone }) => {
+		const engine = engineWorld({ 'settings.read': settingsFor('qa'), 'settings.preview': settingsFor('qa') });
+		const screen = new DevelopmentSettings({
+			clock: manualClock().clock,
+			client: getEngineClient,
+			resetClient: vi.fn(),
+			forgetClient: forgetEngineClient
+		});
+		engine.failWith = reply;
+		await screen.enter();
+		expect(screen.error).toBeDefined();
+		engine.failWith = undefined;
+		await screen.select('qa');
+		// The answer after a failed preview.
+		engine.failWith = reply;
+		await screen.select('qa');
+		engine.failWith = undefined;
+		await screen.select('qa');
+		expect(screen.error).toBeUndefined();
+		expect(engine.connects).toBe(gone ? 3 : 1);
 	});
 });
 

@@ -14,6 +14,8 @@ export interface SetupScreenSteps {
 	openUrl: (url: string) => Promise<void>;
 	writeClipboard: (text: string) => Promise<void>;
 	setTitle: (title: string) => void;
+	/** Told of every failed request, to let go of a client whose engine has gone. */
+	forgetClient: (client: unknown, failure: unknown) => void;
 }
 
 // Bridge commands fail with plain values, which say nothing the user can act on.
@@ -52,8 +54,9 @@ export class SetupScreenState {
 
 	// Overlapping runs are fine: they share one connect step, and the last to finish decides.
 	async refresh(): Promise<void> {
+		let client;
 		try {
-			const client = await this.#steps.client();
+			client = await this.#steps.client();
 			const status = await client.setupStatus();
 			if (!this.#shown) return;
 			this.status = status;
@@ -63,6 +66,7 @@ export class SetupScreenState {
 			this.#steps.setTitle(activeBuildProfile.productName);
 			this.error = undefined;
 		} catch (failure) {
+			this.#steps.forgetClient(client, failure);
 			if (this.#shown) this.error = failureText(failure);
 		}
 	}
@@ -70,13 +74,15 @@ export class SetupScreenState {
 	async signIn(): Promise<void> {
 		this.busy = true;
 		this.error = undefined;
+		let client;
 		try {
-			const client = await this.#steps.client();
+			client = await this.#steps.client();
 			const started = await client.startAuthentication();
 			this.status = started;
 			const action = started.pendingActions[0];
 			if (action) await this.#steps.openUrl(action.url);
 		} catch (failure) {
+			this.#steps.forgetClient(client, failure);
 			this.error = failureText(failure);
 		} finally {
 			this.busy = false;

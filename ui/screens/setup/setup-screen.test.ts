@@ -1,5 +1,7 @@
-import { describe, expect, it, vi } from 'vitest';
+import { afterEach, describe, expect, it, vi } from 'vitest';
+import { forgetEngineClient, getEngineClient } from '$engine/connection';
 import type { EngineSettings, SetupStatus } from '$engine/records';
+import { engineWorld, failures, leaveEngineWorld } from '../../tests/units/engine-gone';
 import { held, manualClock, settle } from '../../tests/units/manual-clock';
 import { productionSettings } from '../../tests/setup/sample-records';
 import { copiedForMs, loginCommand, refreshPeriodMs, SetupScreenState } from './setup-screen.svelte';
@@ -27,7 +29,8 @@ function world() {
 		client: vi.fn(async () => engine),
 		openUrl: vi.fn(async () => {}),
 		writeClipboard: vi.fn(async () => {}),
-		setTitle: vi.fn()
+		setTitle: vi.fn(),
+		forgetClient: vi.fn()
 	};
 	return { time, engine, steps, screen: new SetupScreenState(steps) };
 }
@@ -138,5 +141,34 @@ describe('copy', () => {
 		await screen.copyCommand();
 		expect(screen.copied).toBe(false);
 		expect(time.pending).toBe(0);
+	});
+});
+
+describe('an engine that has gone', () => {
+	afterEach(leaveEngineWorld);
+
+	it.each(failures)('after $failure, connects anew only when that says so ($gone)', async ({ reply, gone }) => {
+		const engine = engineWorld({ 'setup.status': signedOut, 'settings.read': productionSettings });
+		const { steps } = world();
+		const screen = new SetupScreenState({ ...steps, client: getEngineClient, forgetClient: forgetEngineClient });
+		await screen.refresh();
+		engine.failWith = reply;
+		await screen.refresh();
+		expect(screen.error).toBeDefined();
+		engine.failWith = undefined;
+		await screen.refresh();
+		expect(screen.error).toBeUndefined();
+		expect(engine.connects).toBe(gone ? 2 : 1);
+	});
+
+	it('after a failed sign-in', async () => {
+		const engine = engineWorld({ 'setup.status': signedOut, 'settings.read': productionSettings });
+		const { steps } = world();
+		const screen = new SetupScreenState({ ...steps, client: getEngineClient, forgetClient: forgetEngineClient });
+		engine.failWith = failures[0]?.reply;
+		await screen.signIn();
+		engine.failWith = undefined;
+		await screen.refresh();
+		expect(engine.connects).toBe(2);
 	});
 });
