@@ -41,6 +41,8 @@ export class DevelopmentSettings {
 	applying = $state(false);
 	confirming = $state(false);
 	error = $state<string>();
+	/** What a screen reader hears: the engine going down for an apply, and coming back. */
+	announcement = $state('');
 
 	readonly view = $derived<'main' | 'none' | 'loading'>(
 		this.current && this.preview ? 'main' : this.error !== undefined ? 'none' : 'loading'
@@ -132,6 +134,7 @@ export class DevelopmentSettings {
 		const environment = this.selected;
 		this.confirming = false;
 		this.applying = true;
+		this.announcement = 'Tindrel Engine is restarting';
 		try {
 			const client = await this.#steps.client();
 			await client.applySettings(environment);
@@ -139,10 +142,14 @@ export class DevelopmentSettings {
 			await new Promise<void>((resolve) => this.#steps.clock.after(restartWaitMs, resolve));
 			if (!this.#shown) return;
 			await this.reload();
-			if (this.#shown) this.error = undefined;
+			if (!this.#shown) return;
+			this.error = undefined;
+			this.announcement = `Tindrel Engine is back, using ${this.activeLabel}`;
 		} catch (failure) {
 			this.#steps.resetClient();
-			if (this.#shown) this.error = failureText(failure);
+			if (!this.#shown) return;
+			this.error = failureText(failure);
+			this.announcement = '';
 		} finally {
 			if (this.#shown) this.applying = false;
 		}

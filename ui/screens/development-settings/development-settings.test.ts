@@ -155,6 +155,7 @@ describe('applying', () => {
 		screen.confirm();
 		const applying = screen.apply();
 		expect(screen).toMatchObject({ confirming: false, applying: true, canApply: false });
+		expect(screen.announcement).toBe('Tindrel Engine is restarting');
 		await settle();
 		expect(engine.applySettings).toHaveBeenCalledWith('qa');
 		expect(resetClient).toHaveBeenCalledTimes(1);
@@ -165,6 +166,7 @@ describe('applying', () => {
 		await applying;
 		expect(engine.settings).toHaveBeenCalledTimes(2);
 		expect(screen).toMatchObject({ applying: false, selected: 'qa', activeLabel: 'QA', error: undefined });
+		expect(screen.announcement).toBe('Tindrel Engine is back, using QA');
 		expect(screen.preview?.environment).toBe('qa');
 	});
 
@@ -196,7 +198,7 @@ describe('applying', () => {
 		time.advance(restartWaitMs);
 		await applying;
 		expect(resetClient).toHaveBeenCalled();
-		expect(screen).toMatchObject({ applying: false, error: 'Tindrel Engine is restarting.' });
+		expect(screen).toMatchObject({ applying: false, error: 'Tindrel Engine is restarting.', announcement: '' });
 	});
 });
 

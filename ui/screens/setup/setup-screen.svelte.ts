@@ -32,6 +32,14 @@ export class SetupScreenState {
 	selectedTab = $state<'direct' | 'agent'>('direct');
 	environmentLabel = $state<string>();
 	readonly phase = $derived(this.status?.phase ?? 'signed-out');
+	/** What a screen reader hears when it changes: the waiting, the copy, who is signed in. */
+	readonly announcement = $derived.by(() => {
+		if (this.copied) return 'Copied';
+		if (this.phase === 'awaiting-browser') return 'Waiting for browser sign-in';
+		const account = this.status?.account;
+		if (this.phase === 'signed-in' && account) return `Signed in as ${account.name}, ${account.email}`;
+		return '';
+	});
 
 	readonly #steps: SetupScreenSteps;
 	// Work still running when the screen is left must not touch the screen that follows.

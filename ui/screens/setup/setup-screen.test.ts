@@ -144,6 +144,24 @@ describe('copy', () => {
 	});
 });
 
+it('announces the waiting, the copy and who is signed in, and nothing while signed out', async () => {
+	const { screen, engine, time } = world();
+	await screen.refresh();
+	expect(screen.announcement).toBe('');
+	await screen.signIn();
+	expect(screen.announcement).toBe('Waiting for browser sign-in');
+	await screen.copyCommand();
+	expect(screen.announcement).toBe('Copied');
+	time.advance(copiedForMs);
+	engine.setupStatus.mockResolvedValueOnce({
+		phase: 'signed-in',
+		account: { id: action(1).id, name: 'Ada Lovelace', email: 'ada@example.com' },
+		pendingActions: []
+	} as SetupStatus);
+	await screen.refresh();
+	expect(screen.announcement).toBe('Signed in as Ada Lovelace, ada@example.com');
+});
+
 describe('an engine that has gone', () => {
 	afterEach(leaveEngineWorld);
 
