@@ -1,6 +1,6 @@
 // An engine that goes away under a connected window: the screen says it cannot connect, lets go of
-// the connection it held and is back by itself, whether the app launches the engine again or one
-// comes back elsewhere with a new token.
+// the connection it held and is back by itself, whether the app launches the engine again, one
+// comes back elsewhere with a new token, or at the same address with a new token.
 import assert from "node:assert/strict";
 import { rmSync } from "node:fs";
 import { automationExecutable } from "../window/harness/context.mjs";
@@ -46,7 +46,7 @@ async function waitUntilBack(context, session, address, name) {
 
 const engines = (context) => processesRunning(context, bundledEngine(automationExecutable()).node);
 
-endToEndTest("an engine gone from under the setup screen is found again: launched anew, then restarted elsewhere", async (context) => {
+endToEndTest("an engine gone from under the setup screen is found again: launched anew, restarted elsewhere, given a new token", async (context) => {
   const browser = installSignInBrowser(context, account);
   const { session, discovery: first } = await openSignedOutWindow(context);
   await signInThroughBrowser(session, browser, account);
@@ -75,5 +75,20 @@ endToEndTest("an engine gone from under the setup screen is found again: launche
   await session.execute("performance.clearResourceTimings()");
   await waitUntilBack(context, session, third.address, "engine-elsewhere");
   assert.deepEqual(engines(context), [ours.pid], "the app launched an engine beside the one that answers");
-  assert.ok(isRunning(ours.pid), "the restarted engine ended");
+
+  // Back at the same address with a new token: the held token is refused (401), and found anew.
+  await killEngine(ours.pid);
+  rmSync(discoveryPath(context));
+  const renewed = startBundledEngine(context, automationExecutable(), releaseVersion, {
+    name: "engine-new-token",
+    env: { ...context.env, TINDREL_REFERENCE_PORT: String(port) },
+  });
+  const fourth = await waitFor("the renewed engine's discovery file", () => readDiscovery(context)?.processId === renewed.pid && readDiscovery(context));
+  assert.equal(fourth.address, third.address);
+  assert.notEqual(fourth.token, third.token);
+  await session.execute("performance.clearResourceTimings()");
+  const refused = await waitUntilBack(context, session, fourth.address, "engine-new-token");
+  assert.match(refused.lost.alert, /needs a valid token/, "the old token was not what failed");
+  assert.deepEqual(engines(context), [renewed.pid], "the app launched an engine beside the one that answers");
+  assert.ok(isRunning(renewed.pid), "the renewed engine ended");
 });
