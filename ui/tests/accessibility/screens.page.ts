@@ -89,11 +89,24 @@ test.describe('the Setup screen', () => {
 		await expectNoViolations(page, 'signed in');
 	});
 
-	test('the engine unreachable, and an engine that answers with an error', async ({ page, url }) => {
+	test('the engine unreachable, and an engine that answers with an error', async ({ page, screenEngine, url }) => {
 		await standIn(page, {});
 		await page.goto(url('/'));
 		await expect(page.getByRole('alert')).toContainText('Tindrel setup failed.');
 		await expectNoViolations(page, 'no engine');
+
+		await page.route('**/v1/operations/setup.status', (route) =>
+			route.fulfill({
+				status: 500,
+				headers: { 'access-control-allow-origin': '*' },
+				json: { error: 'Tindrel Engine could not read its state.' }
+			})
+		);
+		await page.evaluate((connection) => {
+			Object.assign((window as unknown as { __TINDREL_STAND_IN__: object }).__TINDREL_STAND_IN__, { connection });
+		}, screenEngine.connection);
+		await expect(page.getByRole('alert')).toContainText('Tindrel Engine could not read its state.', { timeout: 5000 });
+		await expectNoViolations(page, 'an Error reply');
 	});
 });
 
