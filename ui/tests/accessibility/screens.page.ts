@@ -30,6 +30,9 @@ async function expectNoViolations(page: Page, state: string) {
 		await page.waitForTimeout(200);
 		// Soft: one run lists every state that fails.
 		expect.soft(await axeViolations(page), `${state} at ${width}px`).toEqual([]);
+		// Reflow: nothing needs scrolling sideways, also at 400 % of a 1440 px window.
+		const overflow = await page.evaluate(() => document.documentElement.scrollWidth - innerWidth);
+		expect.soft(overflow, `${state} at ${width}px: wider than the window by`).toBeLessThanOrEqual(0);
 	}
 }
 
