@@ -8,9 +8,14 @@ export default defineConfig({
 	projects: [
 		{
 			name: 'production',
-			testMatch: ['pages/*.page.ts', 'setup/*.page.ts', 'development-settings/production.page.ts']
+			testMatch: [
+				'pages/*.page.ts',
+				'setup/*.page.ts',
+				'development-settings/production.page.ts',
+				'accessibility/*.page.ts'
+			]
 		},
-		{ name: 'development', testMatch: ['development-settings/development.page.ts'] }
+		{ name: 'development', testMatch: ['development-settings/development.page.ts', 'accessibility/*.page.ts'] }
 	],
 	outputDir: 'test-results/pages',
 	globalSetup: './tests/pages/global-setup.ts',

@@ -1,5 +1,6 @@
 export const buttonVariants = {
-	default: 'bg-primary text-primary-foreground hover:bg-primary/80',
+	// 84 %, not 80 %: the label keeps 4.5:1 on the hover fill.
+	default: 'bg-primary text-primary-foreground hover:bg-primary/84',
 	outline: 'border-border hover:bg-input/50 hover:text-foreground aria-expanded:bg-muted aria-expanded:text-foreground',
 	secondary:
 		'bg-secondary text-secondary-foreground hover:bg-secondary/80 aria-expanded:bg-secondary aria-expanded:text-secondary-foreground',
@@ -30,5 +31,6 @@ export const buttonBase =
 	'[&_svg]:pointer-events-none [&_svg]:shrink-0 ' +
 	'disabled:pointer-events-none disabled:opacity-50 aria-disabled:pointer-events-none aria-disabled:opacity-50 ' +
 	'[&:not([aria-haspopup])]:active:translate-y-px ' +
-	'focus-visible:border-ring focus-visible:ring-2 focus-visible:ring-ring/30 ' +
+	// The ring at full strength: at 30 % it is a 1.3:1 halo, too faint to find the focus by.
+	'focus-visible:border-ring focus-visible:ring-2 focus-visible:ring-ring ' +
 	'aria-invalid:border-destructive aria-invalid:ring-2 aria-invalid:ring-destructive/20';

@@ -94,11 +94,12 @@ describe('Button', () => {
 		expect([look.paddingLeft, look.paddingRight]).toEqual([left, right]);
 	});
 
-	it('hovered default: fill primary at 80 %', async () => {
+	// 84 %: at 80 % the label has 4.21:1 there, below the 4.5:1 its 12 px text needs.
+	it('hovered default: fill primary at 84 %', async () => {
 		render(Button, { children: text('Sign in') });
 		const button = screen.getByRole('button');
 		await userEvent.hover(button);
-		await expect.poll(() => style(button).backgroundColor).toBe(mix('oklch(48.8% 0.243 264.376)', 80));
+		await expect.poll(() => style(button).backgroundColor).toBe(mix('oklch(48.8% 0.243 264.376)', 84));
 	});
 
 	it('marked invalid: destructive border', () => {
@@ -198,7 +199,8 @@ describe('Alert', () => {
 
 	it.each([
 		['default', 'oklch(14.1% 0.005 285.823)', 'oklch(55.2% 0.016 285.938)'],
-		['destructive', 'oklch(57.7% 0.245 27.325)', 'color-mix(in oklab, oklch(57.7% 0.245 27.325) 90%, transparent)']
+		// At 94 %, not 90 % (4.49:1 on white), the description keeps 4.5:1.
+		['destructive', 'oklch(57.7% 0.245 27.325)', 'color-mix(in oklab, oklch(57.7% 0.245 27.325) 94%, transparent)']
 	] as const)('%s: title and description colours', (variant, titleColour, descriptionColour) => {
 		render(AlertWithParts, { variant });
 		const [title, description] = [...screen.getByRole('alert').children];

@@ -23,6 +23,20 @@ export interface RequestOptions {
 	body?: BodyInit;
 }
 
+// Failures that say a client's connection is gone: the engine did not answer (stopped, or now
+// elsewhere) or refused the token (restarted with a new one). They stay the values they were.
+const goneFailures = new WeakSet<object>();
+
+function gone(failure: unknown): unknown {
+	if (typeof failure === 'object' && failure !== null) goneFailures.add(failure);
+	return failure;
+}
+
+/** Whether a failure of `request` says that only a new connection can help. */
+export function isConnectionGone(failure: unknown): boolean {
+	return typeof failure === 'object' && failure !== null && goneFailures.has(failure);
+}
+
 export class EngineClient {
 	readonly endpoint: Readonly<EngineConnection>;
 
@@ -40,12 +54,26 @@ export class EngineClient {
 		const url = new URL(path, this.endpoint.address);
 		const headers = new Headers(options.headers);
 		headers.set('authorization', `Bearer ${this.endpoint.token}`);
-		const response = await fetch(url, { method: options.method ?? 'GET', headers, body: options.body });
-		// Parsed before the status is looked at: a non-JSON error page is a JSON failure.
-		const body: unknown = await response.json();
+		let response: Response;
+		try {
+			response = await fetch(url, { method: options.method ?? 'GET', headers, body: options.body });
+		} catch (failure) {
+			throw gone(failure);
+		}
+		// Whatever a 401 carries, the engine no longer knows this token.
+		const refused = response.status === 401;
+		let body: unknown;
+		try {
+			// Parsed before the status is looked at: a non-JSON error page is a JSON failure.
+			body = await response.json();
+		} catch (failure) {
+			// Anything but a syntax error is a reply cut off on its way.
+			throw refused || !(failure instanceof SyntaxError) ? gone(failure) : failure;
+		}
 		if (!response.ok) {
 			const failure = errorReply.safeParse(body);
-			throw new Error(failure.success ? failure.data.error : 'Tindrel Engine request failed.');
+			const error = new Error(failure.success ? failure.data.error : 'Tindrel Engine request failed.');
+			throw refused ? gone(error) : error;
 		}
 		return parse(replyRules, body);
 	}

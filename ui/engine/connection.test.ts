@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { EngineClient } from './client';
-import { getEngineClient, resetEngineClient } from './connection';
+import { forgetEngineClient, getEngineClient, resetEngineClient } from './connection';
 
 const connection = { address: 'http://127.0.0.1:4317', buildType: 'production', token: 'k'.repeat(32) };
 
@@ -128,5 +128,41 @@ describe('getEngineClient', () => {
 		const { failure } = await settle(getEngineClient());
 		expect(failure).toBeInstanceOf(Error);
 		expect((failure as Error).message).toBe('Desktop shell bridge is not available.');
+	});
+});
+
+describe('forgetEngineClient', () => {
+	afterEach(() => vi.unstubAllGlobals());
+
+	async function goneFailure(client: EngineClient): Promise<unknown> {
+		vi.stubGlobal('fetch', () => Promise.reject(new TypeError('Failed to fetch')));
+		return settle(client.setupStatus()).then((outcome) => outcome.failure);
+	}
+
+	it('forgets the held client after a failure that says its engine has gone, and not otherwise', async () => {
+		const connected = getEngineClient();
+		connects[0]?.resolve(connection);
+		const client = await connected;
+		forgetEngineClient(client, new Error('Tindrel Engine is busy.'));
+		expect(await getEngineClient()).toBe(client);
+		forgetEngineClient(client, await goneFailure(client));
+		void getEngineClient();
+		expect(connects).toHaveLength(2);
+	});
+
+	it('leaves a newer client alone when an older one fails late', async () => {
+		const first = getEngineClient();
+		connects[0]?.resolve(connection);
+		const older = await first;
+		const failure = await goneFailure(older);
+		forgetEngineClient(older, failure);
+		const second = getEngineClient();
+		// While the newer connect is pending, and once it has settled.
+		forgetEngineClient(older, failure);
+		connects[1]?.resolve({ ...connection, token: 'n'.repeat(32) });
+		const newer = await second;
+		forgetEngineClient(older, failure);
+		expect(await getEngineClient()).toBe(newer);
+		expect(connects).toHaveLength(2);
 	});
 });

@@ -1,9 +1,11 @@
 // One shared EngineClient per page, connected on first use.
 import { invoke } from './bridge';
-import { EngineClient } from './client';
+import { EngineClient, isConnectionGone } from './client';
 import { engineConnection } from './records';
 
 let slot: Promise<EngineClient> | undefined;
+// The client the slot settled with, so that a failure can be matched with the connection it came from.
+let held: EngineClient | undefined;
 
 async function connect(): Promise<EngineClient> {
 	const reply = await invoke<unknown>('engine_connect', {});
@@ -25,9 +27,14 @@ export function getEngineClient(): Promise<EngineClient> {
 		slot = step;
 		// Registered before any caller's handler, so a caller that retries on
 		// failure already finds the slot empty.
-		step.catch(() => {
-			if (slot === step) slot = undefined;
-		});
+		step.then(
+			(client) => {
+				if (slot === step) held = client;
+			},
+			() => {
+				if (slot === step) slot = undefined;
+			}
+		);
 	}
 	return slot;
 }
@@ -35,4 +42,13 @@ export function getEngineClient(): Promise<EngineClient> {
 /** Forgets the shared client. A connect already running still answers its own callers. */
 export function resetEngineClient(): void {
 	slot = undefined;
+	held = undefined;
+}
+
+/**
+ * Forgets `client` when `failure` says its connection is gone, so the next call connects anew.
+ * Only while it is still the shared one: a late failure of an older client leaves a newer one be.
+ */
+export function forgetEngineClient(client: unknown, failure: unknown): void {
+	if (client !== undefined && client === held && isConnectionGone(failure)) resetEngineClient();
 }

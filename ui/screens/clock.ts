@@ -1,4 +1,4 @@
-// The screens' timers, passed in so that a spec can move time on by hand.
+// The screens' timers, passed in so that a test can move time on by hand.
 export interface Clock {
 	/** Calls `callback` once after `ms`; the returned function cancels it. */
 	after(ms: number, callback: () => void): () => void;

@@ -18,6 +18,8 @@ export interface DevelopmentSettingsSteps {
 	client: () => Promise<Pick<EngineClient, 'settings' | 'previewSettings' | 'applySettings'>>;
 	/** Forgets the shared client: the engine restarts after an apply, also one that failed. */
 	resetClient: () => void;
+	/** Told of every failed request, to let go of a client whose engine has gone. */
+	forgetClient: (client: unknown, failure: unknown) => void;
 }
 
 function failureText(failure: unknown): string {
@@ -39,6 +41,8 @@ export class DevelopmentSettings {
 	applying = $state(false);
 	confirming = $state(false);
 	error = $state<string>();
+	/** What a screen reader hears: the engine going down for an apply, and coming back. */
+	announcement = $state('');
 
 	readonly view = $derived<'main' | 'none' | 'loading'>(
 		this.current && this.preview ? 'main' : this.error !== undefined ? 'none' : 'loading'
@@ -65,6 +69,16 @@ export class DevelopmentSettings {
 		this.#steps = steps;
 	}
 
+	// A failed request may say the engine has gone; the client is let go of before the failure goes on.
+	async #asking<T>(client: unknown, request: () => Promise<T>): Promise<T> {
+		try {
+			return await request();
+		} catch (failure) {
+			this.#steps.forgetClient(client, failure);
+			throw failure;
+		}
+	}
+
 	/** Nothing that is still running changes the screen once it has been left. */
 	leave(): void {
 		this.#shown = false;
@@ -74,8 +88,10 @@ export class DevelopmentSettings {
 	async reload(): Promise<void> {
 		const choice = ++this.#choice;
 		const client = await this.#steps.client();
-		const current = await client.settings();
-		const preview = await client.previewSettings(current.environment);
+		const [current, preview] = await this.#asking(client, async () => {
+			const current = await client.settings();
+			return [current, await client.previewSettings(current.environment)] as const;
+		});
 		if (!this.#shown) return;
 		this.current = current;
 		if (choice !== this.#choice) return;
@@ -98,7 +114,7 @@ export class DevelopmentSettings {
 		const mine = ++this.#choice;
 		try {
 			const client = await this.#steps.client();
-			const preview = await client.previewSettings(choice);
+			const preview = await this.#asking(client, () => client.previewSettings(choice));
 			if (!this.#shown || mine !== this.#choice) return;
 			this.preview = preview;
 			this.error = undefined;
@@ -118,6 +134,7 @@ export class DevelopmentSettings {
 		const environment = this.selected;
 		this.confirming = false;
 		this.applying = true;
+		this.announcement = 'Tindrel Engine is restarting';
 		try {
 			const client = await this.#steps.client();
 			await client.applySettings(environment);
@@ -125,10 +142,14 @@ export class DevelopmentSettings {
 			await new Promise<void>((resolve) => this.#steps.clock.after(restartWaitMs, resolve));
 			if (!this.#shown) return;
 			await this.reload();
-			if (this.#shown) this.error = undefined;
+			if (!this.#shown) return;
+			this.error = undefined;
+			this.announcement = `Tindrel Engine is back, using ${this.activeLabel}`;
 		} catch (failure) {
 			this.#steps.resetClient();
-			if (this.#shown) this.error = failureText(failure);
+			if (!this.#shown) return;
+			this.error = failureText(failure);
+			this.announcement = '';
 		} finally {
 			if (this.#shown) this.applying = false;
 		}

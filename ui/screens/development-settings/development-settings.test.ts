@@ -1,6 +1,8 @@
-import { describe, expect, it, vi } from 'vitest';
+import { afterEach, describe, expect, it, vi } from 'vitest';
+import { forgetEngineClient, getEngineClient } from '$engine/connection';
 import type { Environment } from '$engine/profiles';
 import type { EngineSettings } from '$engine/records';
+import { engineWorld, failures, leaveEngineWorld } from '../../tests/units/engine-gone';
 import { held, manualClock, settle } from '../../tests/units/manual-clock';
 import { DevelopmentSettings, leaveForSetup, memberLabel, restartWaitMs } from './development-settings.svelte';
 
@@ -34,8 +36,9 @@ function world(active: Environment = 'production') {
 		})
 	};
 	const resetClient = vi.fn();
-	const screen = new DevelopmentSettings({ clock: time.clock, client: async () => engine, resetClient });
-	return { time, engine, resetClient, screen };
+	const client = vi.fn(async () => engine);
+	const screen = new DevelopmentSettings({ clock: time.clock, client, resetClient, forgetClient: vi.fn() });
+	return { time, engine, client, resetClient, screen };
 }
 
 async function entered(active: Environment = 'production') {
@@ -152,6 +155,7 @@ describe('applying', () => {
 		screen.confirm();
 		const applying = screen.apply();
 		expect(screen).toMatchObject({ confirming: false, applying: true, canApply: false });
+		expect(screen.announcement).toBe('Tindrel Engine is restarting');
 		await settle();
 		expect(engine.applySettings).toHaveBeenCalledWith('qa');
 		expect(resetClient).toHaveBeenCalledTimes(1);
@@ -162,7 +166,24 @@ describe('applying', () => {
 		await applying;
 		expect(engine.settings).toHaveBeenCalledTimes(2);
 		expect(screen).toMatchObject({ applying: false, selected: 'qa', activeLabel: 'QA', error: undefined });
+		expect(screen.announcement).toBe('Tindrel Engine is back, using QA');
 		expect(screen.preview?.environment).toBe('qa');
+	});
+
+	it('applies the environment the dialog named, not one chosen while the client is on its way', async () => {
+		const { screen, engine, client, time } = await entered();
+		await screen.select('qa');
+		screen.confirm();
+		const connecting = held<typeof engine>();
+		client.mockReturnValueOnce(connecting.promise);
+		const applying = screen.apply();
+		await screen.select('preview');
+		connecting.resolve(engine);
+		await settle();
+		time.advance(restartWaitMs);
+		await applying;
+		expect(engine.applySettings).toHaveBeenCalledWith('qa');
+		expect(engine.applySettings).toHaveBeenCalledTimes(1);
 	});
 
 	it.each([
@@ -177,7 +198,33 @@ describe('applying', () => {
 		time.advance(restartWaitMs);
 		await applying;
 		expect(resetClient).toHaveBeenCalled();
-		expect(screen).toMatchObject({ applying: false, error: 'Tindrel Engine is restarting.' });
+		expect(screen).toMatchObject({ applying: false, error: 'Tindrel Engine is restarting.', announcement: '' });
+	});
+});
+
+describe('an engine that has gone', () => {
+	afterEach(leaveEngineWorld);
+
+	it.each(failures)('after $failure, connects anew only when that says so ($gone)', async ({ reply, gone }) => {
+		const engine = engineWorld({ 'settings.read': settingsFor('qa'), 'settings.preview': settingsFor('qa') });
+		const screen = new DevelopmentSettings({
+			clock: manualClock().clock,
+			client: getEngineClient,
+			resetClient: vi.fn(),
+			forgetClient: forgetEngineClient
+		});
+		engine.failWith = reply;
+		await screen.enter();
+		expect(screen.error).toBeDefined();
+		engine.failWith = undefined;
+		await screen.select('qa');
+		// The answer after a failed preview.
+		engine.failWith = reply;
+		await screen.select('qa');
+		engine.failWith = undefined;
+		await screen.select('qa');
+		expect(screen.error).toBeUndefined();
+		expect(engine.connects).toBe(gone ? 3 : 1);
 	});
 });
 

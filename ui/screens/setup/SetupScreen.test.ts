@@ -5,7 +5,7 @@ import { getEngineClient } from '$engine/connection';
 import { productionSettings as settings } from '../../tests/setup/sample-records';
 import SetupScreen from './SetupScreen.svelte';
 
-vi.mock('$engine/connection', () => ({ getEngineClient: vi.fn() }));
+vi.mock('$engine/connection', () => ({ getEngineClient: vi.fn(), forgetEngineClient: vi.fn() }));
 
 afterEach(() => {
 	document.title = '';

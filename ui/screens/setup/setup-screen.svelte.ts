@@ -14,6 +14,8 @@ export interface SetupScreenSteps {
 	openUrl: (url: string) => Promise<void>;
 	writeClipboard: (text: string) => Promise<void>;
 	setTitle: (title: string) => void;
+	/** Told of every failed request, to let go of a client whose engine has gone. */
+	forgetClient: (client: unknown, failure: unknown) => void;
 }
 
 // Bridge commands fail with plain values, which say nothing the user can act on.
@@ -30,6 +32,14 @@ export class SetupScreenState {
 	selectedTab = $state<'direct' | 'agent'>('direct');
 	environmentLabel = $state<string>();
 	readonly phase = $derived(this.status?.phase ?? 'signed-out');
+	/** What a screen reader hears when it changes: the waiting, the copy, who is signed in. */
+	readonly announcement = $derived.by(() => {
+		if (this.copied) return 'Copied';
+		if (this.phase === 'awaiting-browser') return 'Waiting for browser sign-in';
+		const account = this.status?.account;
+		if (this.phase === 'signed-in' && account) return `Signed in as ${account.name}, ${account.email}`;
+		return '';
+	});
 
 	readonly #steps: SetupScreenSteps;
 	// Work still running when the screen is left must not touch the screen that follows.
@@ -52,8 +62,9 @@ export class SetupScreenState {
 
 	// Overlapping runs are fine: they share one connect step, and the last to finish decides.
 	async refresh(): Promise<void> {
+		let client;
 		try {
-			const client = await this.#steps.client();
+			client = await this.#steps.client();
 			const status = await client.setupStatus();
 			if (!this.#shown) return;
 			this.status = status;
@@ -63,6 +74,7 @@ export class SetupScreenState {
 			this.#steps.setTitle(activeBuildProfile.productName);
 			this.error = undefined;
 		} catch (failure) {
+			this.#steps.forgetClient(client, failure);
 			if (this.#shown) this.error = failureText(failure);
 		}
 	}
@@ -70,13 +82,15 @@ export class SetupScreenState {
 	async signIn(): Promise<void> {
 		this.busy = true;
 		this.error = undefined;
+		let client;
 		try {
-			const client = await this.#steps.client();
+			client = await this.#steps.client();
 			const started = await client.startAuthentication();
 			this.status = started;
 			const action = started.pendingActions[0];
 			if (action) await this.#steps.openUrl(action.url);
 		} catch (failure) {
+			this.#steps.forgetClient(client, failure);
 			this.error = failureText(failure);
 		} finally {
 			this.busy = false;

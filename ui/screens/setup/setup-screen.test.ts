@@ -1,5 +1,7 @@
-import { describe, expect, it, vi } from 'vitest';
+import { afterEach, describe, expect, it, vi } from 'vitest';
+import { forgetEngineClient, getEngineClient } from '$engine/connection';
 import type { EngineSettings, SetupStatus } from '$engine/records';
+import { engineWorld, failures, leaveEngineWorld } from '../../tests/units/engine-gone';
 import { held, manualClock, settle } from '../../tests/units/manual-clock';
 import { productionSettings } from '../../tests/setup/sample-records';
 import { copiedForMs, loginCommand, refreshPeriodMs, SetupScreenState } from './setup-screen.svelte';
@@ -27,7 +29,8 @@ function world() {
 		client: vi.fn(async () => engine),
 		openUrl: vi.fn(async () => {}),
 		writeClipboard: vi.fn(async () => {}),
-		setTitle: vi.fn()
+		setTitle: vi.fn(),
+		forgetClient: vi.fn()
 	};
 	return { time, engine, steps, screen: new SetupScreenState(steps) };
 }
@@ -138,5 +141,52 @@ describe('copy', () => {
 		await screen.copyCommand();
 		expect(screen.copied).toBe(false);
 		expect(time.pending).toBe(0);
+	});
+});
+
+it('announces the waiting, the copy and who is signed in, and nothing while signed out', async () => {
+	const { screen, engine, time } = world();
+	await screen.refresh();
+	expect(screen.announcement).toBe('');
+	await screen.signIn();
+	expect(screen.announcement).toBe('Waiting for browser sign-in');
+	await screen.copyCommand();
+	expect(screen.announcement).toBe('Copied');
+	time.advance(copiedForMs);
+	engine.setupStatus.mockResolvedValueOnce({
+		phase: 'signed-in',
+		account: { id: action(1).id, name: 'Ada Lovelace', email: 'ada@example.com' },
+		pendingActions: []
+	} as SetupStatus);
+	await screen.refresh();
+	expect(screen.announcement).toBe('Signed in as Ada Lovelace, ada@example.com');
+});
+
+describe('an engine that has gone', () => {
+	afterEach(leaveEngineWorld);
+
+	it.each(failures)('after $failure, connects anew only when that says so ($gone)', async ({ reply, gone }) => {
+		const engine = engineWorld({ 'setup.status': signedOut, 'settings.read': productionSettings });
+		const { steps } = world();
+		const screen = new SetupScreenState({ ...steps, client: getEngineClient, forgetClient: forgetEngineClient });
+		await screen.refresh();
+		engine.failWith = reply;
+		await screen.refresh();
+		expect(screen.error).toBeDefined();
+		engine.failWith = undefined;
+		await screen.refresh();
+		expect(screen.error).toBeUndefined();
+		expect(engine.connects).toBe(gone ? 2 : 1);
+	});
+
+	it('after a failed sign-in', async () => {
+		const engine = engineWorld({ 'setup.status': signedOut, 'settings.read': productionSettings });
+		const { steps } = world();
+		const screen = new SetupScreenState({ ...steps, client: getEngineClient, forgetClient: forgetEngineClient });
+		engine.failWith = failures[0]?.reply;
+		await screen.signIn();
+		engine.failWith = undefined;
+		await screen.refresh();
+		expect(engine.connects).toBe(2);
 	});
 });

@@ -12,6 +12,8 @@ test('the start page boots under the policy: header, logo, title, description', 
 	const response = await page.goto(pagesUrl('/'));
 	expect(response?.headers()['content-security-policy']).toContain("script-src 'self' 'sha256-");
 
+	await expect(page.locator('html')).toHaveAttribute('dir', 'ltr');
+	await expect(page.getByRole('tablist')).toHaveCSS('direction', 'ltr');
 	const header = appHeader(page);
 	await expect(header).toContainText('Tindrel Test');
 	await expect(page).toHaveTitle('Tindrel Test');

@@ -10,6 +10,9 @@ const alertTitle = (page: Page) => page.getByRole('alert').locator('[data-slot=a
 const alertText = (page: Page) => page.getByRole('alert').locator('[data-slot=alert-description]');
 const directTab = (page: Page) => page.getByRole('tab', { name: 'In the app' });
 const agentTab = (page: Page) => page.getByRole('tab', { name: 'With the CLI or an agent' });
+// The panel's own text; the status region below says the same for a screen reader.
+const waitingText = (page: Page) =>
+	page.getByRole('tabpanel').getByText('Waiting for browser sign-in', { exact: true });
 const signedInCard = (page: Page) => page.locator('section', { hasText: 'Tindrel is ready on this machine.' });
 
 /** Counts the operations the page sends, by name. */
@@ -66,7 +69,7 @@ test.describe('with the reference engine', () => {
 		await page.screenshot({ path: screenshotPath('opening-browser') });
 		release();
 
-		await expect(page.getByText('Waiting for browser sign-in', { exact: true })).toBeVisible();
+		await expect(waitingText(page)).toBeVisible();
 		await expect(returnToSignIn(page)).toBeEnabled();
 		const opens = await bridgeCalls(page, 'plugin:opener|open_url');
 		expect(opens).toHaveLength(1);
@@ -171,8 +174,8 @@ test.describe('with the reference engine', () => {
 			await page.clock.runFor(2000);
 			await expect(page.getByRole('alert')).toHaveCount(0);
 			await expect(page.getByTestId('account')).toContainText('Ada Lovelace');
-			// The same client throughout: the screen never asks for a new connection.
-			expect(await bridgeCalls(page, 'engine_connect')).toHaveLength(1);
+			// Each network failure let go of the client: the two refreshes after the first failure asked anew.
+			expect(await bridgeCalls(page, 'engine_connect')).toHaveLength(3);
 		});
 
 		test('a sign-in page the opener refuses: "Tindrel setup failed." and the waiting layout to try again', async ({
@@ -183,7 +186,7 @@ test.describe('with the reference engine', () => {
 			await signIn(page).click();
 			await expect(alertText(page)).toHaveText('Tindrel setup failed.');
 			await expect(returnToSignIn(page)).toBeEnabled();
-			await expect(page.getByText('Waiting for browser sign-in', { exact: true })).toBeVisible();
+			await expect(waitingText(page)).toBeVisible();
 		});
 	});
 
@@ -263,7 +266,7 @@ test.describe('with a scripted engine', () => {
 				await openScreen(page, { connection: engine.connection });
 				await expect(signIn(page)).toBeEnabled();
 				await signIn(page).click();
-				await expect(page.getByText(layout, { exact: true })).toBeVisible();
+				await expect(page.getByRole('tabpanel').getByText(layout, { exact: true })).toBeVisible();
 				if (alert === null) await expect(page.getByRole('alert')).toHaveCount(0);
 				else await expect(alertText(page)).toHaveText(alert);
 				if (layout === 'This takes less than a minute.') await expect(signIn(page)).toBeEnabled();

@@ -1,4 +1,4 @@
-// A clock for the screens' specs: time moves only when a test says so.
+// A clock for the screens' tests: time moves only when a test says so.
 import type { Clock } from '$screens/clock';
 
 type Timer = { at: number; every?: number; callback: () => void };
