@@ -173,6 +173,7 @@ const classGroups: Groups = {
 	'text-wrap': [{ text: ['wrap', 'nowrap', 'balance', 'pretty'] }],
 	whitespace: [{ whitespace: ['normal', 'nowrap', 'pre', 'pre-line', 'pre-wrap', 'break-spaces'] }],
 	break: [{ break: ['normal', 'words', 'all', 'keep'] }],
+	wrap: [{ wrap: ['break-word', 'anywhere', 'normal'] }],
 	'font-variant-numeric': ['tabular-nums'],
 	'bg-color': [{ bg: colour() }],
 	'bg-clip': [{ 'bg-clip': ['border', 'padding', 'content', 'text'] }],

@@ -55,7 +55,8 @@ window.__TINDREL_BRIDGE__.invoke('plugin:app|version', { a: 1 }).then((value) =>
 
 // What the page saw, run by Node as a page of ours would run it.
 nlohmann::json run_page(const std::string& script) {
-  std::string pattern = (std::filesystem::temp_directory_path() / "tindrel-page-start-XXXXXX").string();
+  std::string pattern =
+      (std::filesystem::temp_directory_path() / "tindrel-page-start-XXXXXX").string();
   const std::filesystem::path folder = mkdtemp(pattern.data());
   const std::filesystem::path page = folder / "page.js";
   std::ofstream(page) << page_before << script << page_after;
