@@ -154,13 +154,18 @@ void install_standard_menu(GtkApplication* application, const MenuOptions& optio
   g_action_map_add_action_entries(G_ACTION_MAP(application), menu_actions,
                                   G_N_ELEMENTS(menu_actions), application);
 
+  const std::vector<StandardSubmenu> menu = standard_menu(options.product_name);
   GObjectPtr<GMenu> bar(g_menu_new());
-  for (const StandardSubmenu& submenu : standard_menu(options.product_name)) {
+  for (const StandardSubmenu& submenu : menu) {
     GObjectPtr<GMenu> model(submenu_model(submenu));
     g_menu_append_submenu(bar.get(), submenu.text.c_str(), G_MENU_MODEL(model.get()));
-    for (const StandardMenuItem& item : submenu.items) bind_keys(application, item);
   }
   gtk_application_set_menubar(application, G_MENU_MODEL(bar.get()));
+  // After the menu bar: GTK binds each item's shown key there, which would
+  // replace the other keys of the same item.
+  for (const StandardSubmenu& submenu : menu) {
+    for (const StandardMenuItem& item : submenu.items) bind_keys(application, item);
+  }
 }
 
 }  // namespace tindrel::platform::gtk
