@@ -3,7 +3,8 @@
 // the keyboard (the tabs), and ends with status 0 when its window closes. The menu bar's keys are
 // left out here: typed through sway's virtual keyboard (a keymap of its own per wtype) they reach
 // GTK, but GTK 3 matches no accelerator to them and opens no menu from F10 (a bare GTK menu bar
-// does the same); the X suite covers both.
+// does the same); the X suite covers both. The start, the picture and the bridge run on weston's
+// headless back end too, which has no seat at all. And make run's script on a Wayland desktop.
 import assert from "node:assert/strict";
 import { copyFileSync, mkdirSync, readFileSync, readdirSync } from "node:fs";
 import { dirname, join } from "node:path";
@@ -11,7 +12,7 @@ import { windowTest, origin, screenshotFolder, repositoryRoot, releaseExecutable
 import { startProcess } from "./harness/processes.mjs";
 import { openAutomationSession } from "./harness/app.mjs";
 import { imageFacts } from "./harness/display.mjs";
-import { startSway } from "./harness/wayland.mjs";
+import { startSway, startWeston } from "./harness/wayland.mjs";
 import { waitFor } from "./harness/wait.mjs";
 
 const start = `${origin}/`;
@@ -91,4 +92,30 @@ windowTest("make run's script uses the Wayland display it is given, starts no X 
   });
   assert.deepEqual(xServers, [], "an X server runs beside the Wayland display");
   assert.equal(script.exit, undefined);
+});
+
+windowTest("on weston the app starts, draws its start page, answers the bridge and ends with 0", async (context) => {
+  const weston = await startWeston(context);
+  const empty = await imageFacts(await weston.picture(join(context.directory, "weston-empty.png")));
+  context.env = weston.env;
+  const { session, app } = await openAutomationSession(context);
+  await session.navigate(start);
+  await session.waitForPage(start);
+  await waitFor("the tabs", () => session.execute(selectedTab), { timeout: 20000 });
+  const file = join(context.directory, "weston-start.png");
+  let previous;
+  await waitFor("the start page drawn", async () => {
+    const facts = await imageFacts(await weston.picture(file));
+    const settled = facts.signature === previous && facts.signature !== empty.signature;
+    previous = facts.signature;
+    return settled;
+  }, { timeout: 20000, interval: 300 });
+  mkdirSync(screenshotFolder, { recursive: true });
+  copyFileSync(file, join(screenshotFolder, "weston-start.png"));
+  const version = await session.executeAsync(
+    "const done = arguments[0]; window.__TINDREL_BRIDGE__.invoke('plugin:app|version').then(done, (e) => done({ rejected: e }));",
+  );
+  assert.match(version, /^\d+\.\d+\.\d+/);
+  await session.closeWindow();
+  assert.equal(await app.exitStatus({ timeout: 10000 }), 0);
 });

@@ -1,11 +1,12 @@
-// A Wayland desktop of the test's own: sway's headless back end, which (unlike weston's) has a
+// Wayland desktops of the test's own. sway's headless back end, which (unlike weston's) has a
 // seat, so keys typed with wtype reach the focused window, and grim takes pictures. sway refuses
 // to run as root, so it runs as nobody; its runtime folder must be one nobody can reach, and the
 // app (root here) is given the socket's absolute path.
 import { execFile } from "node:child_process";
 import { promisify } from "node:util";
-import { chmodSync, chownSync, mkdtempSync, readdirSync, rmSync, writeFileSync } from "node:fs";
+import { chmodSync, chownSync, existsSync, mkdtempSync, readdirSync, renameSync, rmSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
+import { tmpdir } from "node:os";
 import { startProcess } from "./processes.mjs";
 import { waitFor } from "./wait.mjs";
 
@@ -67,4 +68,37 @@ class Sway {
     await run("grim", [...(geometry ? ["-g", geometry] : []), file], { env: this.env });
     return file;
   }
+}
+
+// weston's headless back end, software-drawn: a second compositor, with no seat (no input at
+// all) but with pictures through weston-screenshooter when started with --debug.
+export async function startWeston(context) {
+  // Short: a socket's path has room for 107 bytes.
+  const runtime = mkdtempSync(join(tmpdir(), "weston-"));
+  context.cleanups.push(async () => rmSync(runtime, { recursive: true, force: true }));
+  const name = "tindrel-weston";
+  startProcess(
+    context,
+    "weston",
+    "weston",
+    ["--backend=headless-backend.so", "--use-pixman", `--socket=${name}`, "--width=1024", "--height=768", "--debug"],
+    { env: { ...context.env, XDG_RUNTIME_DIR: runtime } },
+  );
+  const display = join(runtime, name);
+  await waitFor("weston's socket", () => existsSync(display), { timeout: 10000 });
+  const env = { ...context.env, WAYLAND_DISPLAY: display };
+  delete env.DISPLAY;
+  delete env.GDK_BACKEND;
+  return {
+    env,
+    // The whole output, as weston-screenshooter writes it into its working folder.
+    async picture(file) {
+      const folder = mkdtempSync(join(context.directory, "shot-"));
+      await run("weston-screenshooter", [], { env: { ...env, XDG_RUNTIME_DIR: runtime }, cwd: folder });
+      const [shot] = readdirSync(folder).filter((f) => f.endsWith(".png"));
+      renameSync(join(folder, shot), file);
+      rmSync(folder, { recursive: true });
+      return file;
+    },
+  };
 }
