@@ -3,13 +3,14 @@
 // the keyboard, between 50 % and 300 %. The size a page's text is drawn at is its computed font
 // size times the view's pixels per CSS pixel. At 200 % both screens still fit an 800 x 600 window.
 import assert from "node:assert/strict";
-import { copyFileSync, existsSync, mkdirSync, statSync } from "node:fs";
+import { copyFileSync, existsSync, mkdirSync, statSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { windowTest, origin, repositoryRoot, screenshotFolder } from "./harness/context.mjs";
 import { openAutomationSession } from "./harness/app.mjs";
 import { execFile } from "node:child_process";
 import { promisify } from "node:util";
 import { findWindow } from "./harness/display.mjs";
+import { startProcess } from "./harness/processes.mjs";
 import { waitFor } from "./harness/wait.mjs";
 
 const page = `${origin}/window-tests/plain.html`;
@@ -80,6 +81,23 @@ windowTest("the page follows the desktop's text scale, and the zoom keys work on
   await drawnAt(session, 1.65);
   await keys("ctrl+0");
   await drawnAt(session, 1.5);
+});
+
+windowTest("a change of the desktop's font resolution while the app runs zooms the page with it", async (context) => {
+  // The desktop's settings daemon, as a desktop's "large text" switch changes it.
+  const settings = join(context.directory, "xsettings.conf");
+  const dpi = (value) => writeFileSync(settings, `Xft/DPI ${value * 1024}\n`);
+  dpi(96);
+  // GTK takes up a settings daemon whenever it appears, so the app need not wait for it.
+  const daemon = startProcess(context, "xsettingsd", "xsettingsd", ["-c", settings]);
+  const { session } = await openPlainPage(context);
+  await drawnAt(session, 1);
+  dpi(144);
+  process.kill(daemon.pid, "SIGHUP");
+  await drawnAt(session, 1.5);
+  dpi(192);
+  process.kill(daemon.pid, "SIGHUP");
+  await drawnAt(session, 2);
 });
 
 function developmentExecutable() {
