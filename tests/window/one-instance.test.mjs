@@ -7,6 +7,12 @@ import { windowTest, releaseExecutable } from "./harness/context.mjs";
 import { startSessionBus, startReleaseAppOnBus, bundleWithSilentEngine } from "./harness/app.mjs";
 import { findWindow, windowsTitled, focusedWindow, takeFocusAway, requestClose } from "./harness/display.mjs";
 import { processesWithHome, startProcess } from "./harness/processes.mjs";
+import { execFile } from "node:child_process";
+import { promisify } from "node:util";
+import { mkdtempSync } from "node:fs";
+import { join, dirname } from "node:path";
+import { tmpdir } from "node:os";
+import { fileURLToPath } from "node:url";
 import { waitFor } from "./harness/wait.mjs";
 
 const failureLine = "Desktop update check failed: ";
@@ -54,4 +60,34 @@ windowTest("where the session bus cannot be reached each start runs on its own, 
   const apps = ["one", "two"].map((name) => startProcess(context, name, releaseExecutable(), [], { env }));
   await waitFor("two windows", async () => (await windowsTitled(context.env, "Tindrel Test")).length === 2, { timeout: 20000 });
   for (const app of apps) assert.equal(app.exit, undefined);
+});
+
+const here = dirname(fileURLToPath(import.meta.url));
+
+// The stand-in for an app restarting itself, built into the test's folder.
+async function endingParent(context) {
+  const binary = join(context.directory, "ending_parent");
+  const flags = (await promisify(execFile)("pkg-config", ["--cflags", "--libs", "gio-2.0"])).stdout.trim().split(/\s+/);
+  await promisify(execFile)("cc", ["-o", binary, join(here, "harness/ending_parent.c"), ...flags]);
+  return binary;
+}
+
+windowTest("a successor started by the instance that is ending waits for its name, and runs in its place", async (context) => {
+  const bus = await startSessionBus(context);
+  const parent = startProcess(context, "parent", await endingParent(context), ["invalid.tindrel-test.desktop", "1500", releaseExecutable()], {
+    env: { ...context.env, DBUS_SESSION_BUS_ADDRESS: bus },
+  });
+  const window = await findWindow(context.env, "Tindrel Test", { timeout: 20000 });
+  assert.deepEqual(parent.exit, { code: 0, signal: null }, "the window came before the name was free");
+  const successor = Number(/^(\d+)$/m.exec(readFileSync(parent.logPath, "utf8"))[1]);
+  assert.doesNotThrow(() => process.kill(successor, 0), "the successor is gone");
+  await requestClose(context.env, window);
+  await waitFor("the successor to exit", () => {
+    try {
+      process.kill(successor, 0);
+      return false;
+    } catch {
+      return true;
+    }
+  }, { timeout: 10000 });
 });

@@ -1,6 +1,8 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <unistd.h>
+
 #include <map>
 #include <optional>
 #include <string>
@@ -18,6 +20,36 @@ namespace gtk {
 namespace {
 
 constexpr int release_timeout_ms = 2000;
+constexpr gint64 successor_wait_us = 3 * G_USEC_PER_SEC;
+constexpr gulong successor_poll_us = 10'000;
+
+// The process that owns the application's name on the bus, if any.
+std::optional<guint32> name_owner_process(GDBusConnection* bus, const char* id) {
+  GVariant* reply = g_dbus_connection_call_sync(
+      bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+      "GetConnectionUnixProcessID", g_variant_new("(s)", id), G_VARIANT_TYPE("(u)"),
+      G_DBUS_CALL_FLAGS_NONE, release_timeout_ms, nullptr, nullptr);
+  if (!reply) return std::nullopt;
+  guint32 process = 0;
+  g_variant_get(reply, "(u)", &process);
+  g_variant_unref(reply);
+  return process;
+}
+
+// A successor started by the running instance (the restart after an update)
+// would hand its start to that instance, which is ending: while the name
+// belongs to the process that started this one, wait a little for it to go.
+void wait_while_parent_holds_name(const char* id) {
+  if (!id) return;
+  GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+  if (!bus) return;
+  const gint64 deadline = g_get_monotonic_time() + successor_wait_us;
+  while (name_owner_process(bus, id) == static_cast<guint32>(getppid()) &&
+         g_get_monotonic_time() < deadline) {
+    g_usleep(successor_poll_us);
+  }
+  g_object_unref(bus);
+}
 
 GdkPixbuf* icon_pixbuf(const WindowOptions& options) {
   const auto size = static_cast<std::size_t>(options.icon_size);
@@ -102,6 +134,8 @@ class ShellGtk final : public Shell {
 
   InstanceRole claim_instance() override {
     GApplication* application = G_APPLICATION(application_.get());
+    if (automation_ == Automation::off)
+      wait_while_parent_holds_name(g_application_get_application_id(application));
     // A failure here is a bus that went wrong: the start goes on on its own,
     // as without a bus.
     if (!g_application_register(application, nullptr, nullptr)) return InstanceRole::first;
