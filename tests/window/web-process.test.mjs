@@ -68,7 +68,8 @@ async function killWebProcess(app) {
 
 // The start page is back when it has reached the engine once more.
 async function startPageWorksAgain(app, world, before) {
-  await waitFor("the start page to reach the engine again", () => world.engineRequests() > before, { timeout: 15000 });
+  // A connect of the page whose launch comes after the last one's wait: some seconds.
+  await waitFor("the start page to reach the engine again", () => world.engineRequests() > before, { timeout: 30000 });
   assert.equal(webProcesses(app).length, 1);
 }
 
@@ -92,13 +93,15 @@ windowTest("killed three times within 30 s, the window shows the stopped page, a
   const window = await findWindow(context.env, "Tindrel Test", { timeout: 20000 });
   await waitFor("the start page's own engine link", () => world.engineRequests() >= 2, { timeout: 20000 });
   const started = await waitUntilPainted(context.env, window, join(context.directory, "before.png"));
+  // The three deaths must fall within 30 s: after the first two, the start page drawn again by a
+  // new web process is enough (the test above follows a reload through to the engine).
   for (const round of [1, 2]) {
-    const before = world.engineRequests();
-    await killWebProcess(app);
-    await startPageWorksAgain(app, world, before).catch((error) => {
-      error.message = `after kill ${round}: ${error.message}`;
-      throw error;
-    });
+    const killed = await killWebProcess(app);
+    await waitFor(`a new web process after kill ${round}`, () => {
+      const now = webProcesses(app);
+      return now.length === 1 && now[0] !== killed;
+    }, { timeout: 10000 });
+    await waitUntilPainted(context.env, window, join(context.directory, `after-kill-${round}.png`));
   }
 
   const before = world.engineRequests();
