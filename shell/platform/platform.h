@@ -125,8 +125,8 @@ class Shell {
   virtual void release_instance() = 0;
 
   // Creates the window's web view and starts loading its page before the loop
-  // runs, so that the page loads while the application registers with the
-  // desktop. create_window with the same label then shows this view.
+  // runs, so that the page loads while the loop starts up. create_window with
+  // the same label then shows this view.
   virtual Result<void> prepare_window(const WindowOptions& options) = 0;
 
   virtual Result<void> create_window(const WindowOptions& options) = 0;
