@@ -71,7 +71,11 @@ AppHandle app_handle(const ApplicationContext& context, platform::Shell& shell,
       .resource_directory = resource_directory,
       .run_on_main_thread =
           [&shell](std::function<void()> closure) { shell.post_to_main(std::move(closure)); },
-      .restart = [arguments = std::move(arguments)] { restart_application(arguments); },
+      .restart =
+          [&shell, arguments = std::move(arguments)] {
+            shell.release_instance();
+            restart_application(arguments);
+          },
   };
 }
 
@@ -196,6 +200,10 @@ void run(std::vector<std::string> arguments) {
     built = fail(error.what());
   }
   if (!built) exit_at_startup("Tindrel Desktop failed to start: " + built.error().text);
+
+  // A second start shows the running window and ends here, before it links
+  // to the engine or checks for an update.
+  if (running->shell->claim_instance() == platform::InstanceRole::another) exit_now(0);
 
   const platform::Automation automation = automation_from(arguments);
   // The engine link starts now, not at the page's first engine_connect half a

@@ -10,7 +10,7 @@
 # the install says so. Layout under PREFIX:
 #   share/tindrel-desktop/Tindrel Test.app       the bundle, replaced whole by each update
 #   share/tindrel-desktop/installed-files        what uninstall removes
-#   share/applications/<identifier>.desktop      the menu entry
+#   share/applications/<identifier>              the menu entry (the identifier ends in .desktop)
 #   share/icons/hicolor/<size>/apps/tindrel-desktop.png
 set -euo pipefail
 
@@ -97,7 +97,8 @@ install() {
   [ -f "$record" ] && uninstall >/dev/null
 
   local bundle="$home/Tindrel Test.app"
-  local entry="$prefix/share/applications/$identifier.desktop"
+  # The entry is named after the identifier, which here ends in ".desktop" already.
+  local entry="$prefix/share/applications/${identifier%.desktop}.desktop"
   make_directory "$home"
   make_directory "$prefix/share/applications"
   local files=("$bundle" "$entry")
@@ -128,6 +129,7 @@ Icon=tindrel-desktop
 Terminal=false
 Categories=Development;
 StartupNotify=true
+StartupWMClass=tindrel-desktop
 ENTRY
   {
     printf '%s\n' "${files[@]}"

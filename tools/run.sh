@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Starts the app bundle for `make run`. With a display the app simply runs in the foreground.
-# Without one, this brings its own X server (and session bus), saves a screenshot once the page
-# has drawn, prints where, and keeps running until interrupted; Ctrl-C stops the app and Xvfb.
+# Starts the app bundle for `make run`. With a display (Wayland or X) the app simply runs in the
+# foreground there. With neither, this brings its own X server (and session bus), saves a
+# screenshot once the page has drawn, prints where, and keeps running until interrupted; Ctrl-C
+# stops the app and Xvfb.
 set -euo pipefail
 app=${1:?usage: tools/run.sh APP_PATH}
 executable="$app/Contents/MacOS/tindrel-desktop"
@@ -14,7 +15,14 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 # An engine launched by an earlier build keeps running after its app; the new app would reuse it.
 "$root/tools/stop-engine.sh" --if-stale
 
+# On a desktop the app simply runs there: GTK takes the Wayland display first when there is one,
+# so no X server is started beside it and no screenshot is waited for.
+if [ -n "${WAYLAND_DISPLAY:-}" ]; then
+  echo "Tindrel Test runs on the Wayland display $WAYLAND_DISPLAY; close its window or Ctrl-C stops it."
+  exec "$executable"
+fi
 if [ -n "${DISPLAY:-}" ]; then
+  echo "Tindrel Test runs on display $DISPLAY; close its window or Ctrl-C stops it."
   exec "$executable"
 fi
 

@@ -9,6 +9,7 @@ debian_packages=(
   libcurl4-openssl-dev libsodium-dev libbrotli-dev libarchive-dev
   nlohmann-json3-dev libasio-dev libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xdotool imagemagick libx11-dev dbus dbus-x11 at-spi2-core
+  weston sway wtype grim xsettingsd
   minisign openssl chromium chromium-driver
   clang-format desktop-file-utils shared-mime-info procps
   clang libclang-rt-14-dev

@@ -118,6 +118,10 @@ struct MenuOptions {
 
 enum class Automation { off, on };
 
+// A start is the first in the user's session, or another: the session's first
+// has then been asked to show its window, and this process has nothing to do.
+enum class InstanceRole { first, another };
+
 struct ShellOptions {
   std::string application_id;
   Automation automation = Automation::off;
@@ -140,9 +144,18 @@ class Shell {
   // there is none to open.
   virtual Result<void> connect_display() = 0;
 
+  // Registers the application with the user's session, once the display is
+  // open. Without a session bus every start is the first. The automation
+  // build never hands over: each driver session is its own application.
+  virtual InstanceRole claim_instance() = 0;
+
+  // Gives up the session's registration while the process ends, so that a
+  // successor started now becomes the first and is not handed to this one.
+  virtual void release_instance() = 0;
+
   // Creates the window's web view and starts loading its page before the loop
-  // runs, so that the page loads while the application registers with the
-  // desktop. create_window with the same label then shows this view.
+  // runs, so that the page loads while the loop starts up. create_window with
+  // the same label then shows this view.
   virtual Result<void> prepare_window(const WindowOptions& options) = 0;
 
   virtual Result<void> create_window(const WindowOptions& options) = 0;

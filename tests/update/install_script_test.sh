@@ -55,8 +55,10 @@ before=$(cd "$work" && find . | sort)
 
 said=$(PREFIX=$prefix "$root/tools/install.sh" install "$app")
 [[ $said == *"will not show in the desktop's menu"* ]] || fail "outside the data folders the install said: $said"
-entry="$prefix/share/applications/test.tindrel.desktop.desktop"
+# Named after the identifier once, and naming the app id the window shows with.
+entry="$prefix/share/applications/test.tindrel.desktop"
 [ -f "$entry" ] || fail "no desktop entry at $entry"
+grep -qx 'StartupWMClass=tindrel-desktop' "$entry" || fail "the entry names no StartupWMClass tindrel-desktop"
 desktop-file-validate "$entry" || fail "the desktop entry is not valid"
 for size in 32x32 128x128 256x256; do
   [ -f "$prefix/share/icons/hicolor/$size/apps/tindrel-desktop.png" ] || fail "no $size icon"

@@ -7,6 +7,7 @@
 #include "shell/commands/facilities/menu_accelerator.h"
 #include "shell/commands/facilities/menu_node.h"
 #include "shell/commands/permission_check.h"
+#include "shell/platform/standard_menu.h"
 
 namespace tindrel::commands {
 namespace {
@@ -246,51 +247,25 @@ Result<nlohmann::json> new_node(FacilityState& state, const Arguments& arguments
   return describe(state, node);
 }
 
-struct StandardItem {
-  const char* text;
-  const char* action;
-};
-
-Node standard_submenu(FacilityState& state, std::string text,
-                      std::initializer_list<StandardItem> items) {
-  Node submenu = make_node(state, MenuKind::submenu, "");
-  submenu->text = std::move(text);
-  for (const StandardItem& item : items) {
-    if (!item.action) {
-      submenu->items.push_back(make_node(state, MenuKind::separator, ""));
-      continue;
-    }
-    Node node = make_node(state, MenuKind::standard, item.action);
-    node->text = item.text;
-    node->standard_action = item.action;
-    submenu->items.push_back(node);
-  }
-  return submenu;
-}
-
-// The standard menu of the shell, its items doing what the shell's own do.
+// The shell's standard menu, the same list the window's own menu bar shows,
+// its items doing what the shell's own do.
 Result<nlohmann::json> default_menu(FacilityState& state, const std::string& product_name) {
   Node menu = make_node(state, MenuKind::menu, "");
-  menu->items = {
-      standard_submenu(state, product_name,
-                       {{"About", "about"},
-                        {nullptr, nullptr},
-                        {"Hide", "hide"},
-                        {nullptr, nullptr},
-                        {"Quit", "quit"}}),
-      standard_submenu(state, "File", {{"Close Window", "close-window"}}),
-      standard_submenu(state, "Edit",
-                       {{"Undo", "undo"},
-                        {"Redo", "redo"},
-                        {nullptr, nullptr},
-                        {"Cut", "cut"},
-                        {"Copy", "copy"},
-                        {"Paste", "paste"},
-                        {"Select All", "select-all"}}),
-      standard_submenu(state, "View", {{"Toggle Full Screen", "toggle-full-screen"}}),
-      standard_submenu(state, "Window", {{"Minimize", "minimize"}, {"Maximize", "maximize"}}),
-      standard_submenu(state, "Help", {}),
-  };
+  for (const platform::StandardSubmenu& standard : platform::standard_menu(product_name)) {
+    Node submenu = make_node(state, MenuKind::submenu, "");
+    submenu->text = standard.text;
+    for (const platform::StandardMenuItem& item : standard.items) {
+      if (item.text.empty()) {
+        submenu->items.push_back(make_node(state, MenuKind::separator, ""));
+        continue;
+      }
+      Node node = make_node(state, MenuKind::standard, item.action);
+      node->text = item.text;
+      node->standard_action = item.action;
+      submenu->items.push_back(node);
+    }
+    menu->items.push_back(submenu);
+  }
   return describe(state, menu);
 }
 

@@ -351,7 +351,8 @@ TEST(MenuFacility, the_default_menu_is_the_standard_one_and_items_answer_for_the
   Shell shell;
   const auto menu = shell.value("plugin:menu|create_default");
   const auto submenus = shell.value("plugin:menu|items", {{"rid", menu["rid"]}});
-  ASSERT_EQ(submenus.size(), 6u);
+  // The application's, File, Edit, View, Window: no empty Help here.
+  ASSERT_EQ(submenus.size(), 5u);
   const auto first = shell.value("plugin:menu|items", {{"rid", submenus[0]["rid"]}});
   EXPECT_EQ(shell.value("plugin:menu|text", {{"rid", submenus[0]["rid"]}}), "Tindrel Test");
   EXPECT_EQ(first.back()["id"], "quit");
@@ -367,7 +368,7 @@ TEST(MenuFacility, the_default_menu_is_the_standard_one_and_items_answer_for_the
             (Answer{false, text("A Standard has no check mark.")}));
   EXPECT_EQ(shell.call("plugin:menu|set_as_help_menu", {{"rid", menu["rid"]}}),
             (Answer{false, text("Only a Submenu can take this role.")}));
-  EXPECT_EQ(shell.value("plugin:menu|set_as_help_menu", {{"rid", submenus[5]["rid"]}}), nullptr);
+  EXPECT_EQ(shell.value("plugin:menu|set_as_help_menu", {{"rid", submenus[4]["rid"]}}), nullptr);
   EXPECT_EQ(shell.value("plugin:menu|popup", {{"rid", menu["rid"]}, {"at", {{"x", 4}, {"y", 5}}}}),
             nullptr);
   EXPECT_EQ(shell.desktop.popups.size(), 1u);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "shell/platform/gtk/gobject_ptr.h"
+#include "shell/platform/gtk/theme_gtk.h"
 
 namespace tindrel::platform {
 namespace gtk {
@@ -21,19 +22,6 @@ struct WindowRecord {
 };
 
 int scaled(int logical, int scale) { return logical * scale; }
-
-Theme theme_of(GtkWidget* widget) {
-  GtkSettings* settings = gtk_widget_get_settings(widget);
-  gboolean prefer_dark = FALSE;
-  char* theme_name = nullptr;
-  g_object_get(settings, "gtk-application-prefer-dark-theme", &prefer_dark, "gtk-theme-name",
-               &theme_name, nullptr);
-  std::string name = theme_name ? theme_name : "";
-  g_free(theme_name);
-  std::transform(name.begin(), name.end(), name.begin(),
-                 [](unsigned char c) { return std::tolower(c); });
-  return prefer_dark || name.find("dark") != std::string::npos ? Theme::dark : Theme::light;
-}
 
 MonitorFacts monitor_facts(GdkMonitor* monitor) {
   const int scale = gdk_monitor_get_scale_factor(monitor);

@@ -3,8 +3,12 @@
 #include <webkit2/webkit2.h>
 
 #include <string>
+#include <vector>
 
+#include "shell/platform/gtk/desktop_gtk.h"
 #include "shell/platform/gtk/gobject_ptr.h"
+#include "shell/platform/gtk/zoom_gtk.h"
+#include "shell/platform/standard_menu.h"
 
 namespace tindrel::platform::gtk {
 namespace {
@@ -13,12 +17,19 @@ GtkWindow* active_window(gpointer application) {
   return gtk_application_get_active_window(GTK_APPLICATION(application));
 }
 
-void edit(gpointer application, const char* command) {
+WebKitWebView* active_view(gpointer application) {
   GtkWindow* window = active_window(application);
-  if (!window) return;
-  auto* view =
-      static_cast<WebKitWebView*>(g_object_get_data(G_OBJECT(window), window_web_view_key));
-  if (view) webkit_web_view_execute_editing_command(view, command);
+  if (!window) return nullptr;
+  return static_cast<WebKitWebView*>(g_object_get_data(G_OBJECT(window), window_web_view_key));
+}
+
+void edit(gpointer application, const char* command) {
+  if (WebKitWebView* view = active_view(application))
+    webkit_web_view_execute_editing_command(view, command);
+}
+
+void zoom(gpointer application, ZoomChange change) {
+  if (WebKitWebView* view = active_view(application)) change_zoom(view, change);
 }
 
 struct AboutText {
@@ -30,10 +41,6 @@ void on_about(GSimpleAction*, GVariant*, gpointer application) {
   auto* text = static_cast<AboutText*>(g_object_get_data(G_OBJECT(application), "tindrel-about"));
   gtk_show_about_dialog(active_window(application), "program-name", text->product_name.c_str(),
                         "version", text->version.c_str(), nullptr);
-}
-
-void on_hide(GSimpleAction*, GVariant*, gpointer application) {
-  if (GtkWindow* window = active_window(application)) gtk_window_iconify(window);
 }
 
 void on_quit(GSimpleAction*, GVariant*, gpointer application) {
@@ -78,10 +85,13 @@ void on_select_all(GSimpleAction*, GVariant*, gpointer app) {
   edit(app, WEBKIT_EDITING_COMMAND_SELECT_ALL);
 }
 
+void on_zoom_in(GSimpleAction*, GVariant*, gpointer app) { zoom(app, ZoomChange::in); }
+void on_zoom_out(GSimpleAction*, GVariant*, gpointer app) { zoom(app, ZoomChange::out); }
+void on_actual_size(GSimpleAction*, GVariant*, gpointer app) { zoom(app, ZoomChange::reset); }
+
+// The actions of the standard menu's items on this desktop.
 const GActionEntry menu_actions[] = {
     {"about", on_about, nullptr, nullptr, nullptr, {}},
-    {"hide", on_hide, nullptr, nullptr, nullptr, {}},
-    {"hide-others", nullptr, nullptr, nullptr, nullptr, {}},
     {"quit", on_quit, nullptr, nullptr, nullptr, {}},
     {"close-window", on_close_window, nullptr, nullptr, nullptr, {}},
     {"undo", on_undo, nullptr, nullptr, nullptr, {}},
@@ -93,17 +103,46 @@ const GActionEntry menu_actions[] = {
     {"toggle-full-screen", on_toggle_full_screen, nullptr, nullptr, nullptr, {}},
     {"minimize", on_minimize, nullptr, nullptr, nullptr, {}},
     {"maximize", on_maximize, nullptr, nullptr, nullptr, {}},
+    {"zoom-in", on_zoom_in, nullptr, nullptr, nullptr, {}},
+    {"zoom-out", on_zoom_out, nullptr, nullptr, nullptr, {}},
+    {"actual-size", on_actual_size, nullptr, nullptr, nullptr, {}},
 };
 
-GMenu* submenu(GMenu* bar, const char* label) {
+// Separators are the borders between sections.
+GMenu* submenu_model(const StandardSubmenu& submenu) {
   GMenu* menu = g_menu_new();
-  g_menu_append_submenu(bar, label, G_MENU_MODEL(menu));
-  g_object_unref(menu);
+  GObjectPtr<GMenu> section(g_menu_new());
+  auto close_section = [&] {
+    if (g_menu_model_get_n_items(G_MENU_MODEL(section.get())) > 0)
+      g_menu_append_section(menu, nullptr, G_MENU_MODEL(section.get()));
+    section = GObjectPtr<GMenu>(g_menu_new());
+  };
+  for (const StandardMenuItem& item : submenu.items) {
+    if (item.text.empty()) {
+      close_section();
+      continue;
+    }
+    GObjectPtr<GMenuItem> entry(g_menu_item_new(item.text.c_str(), ("app." + item.action).c_str()));
+    if (!item.keys.empty()) {
+      const std::string shown = accelerator_text(item.keys.front());
+      if (!shown.empty()) g_menu_item_set_attribute(entry.get(), "accel", "s", shown.c_str());
+    }
+    g_menu_append_item(section.get(), entry.get());
+  }
+  close_section();
   return menu;
 }
 
-void item(GMenu* menu, const char* label, const char* action) {
-  g_menu_append(menu, label, action);
+void bind_keys(GtkApplication* application, const StandardMenuItem& item) {
+  if (item.keys.empty()) return;
+  std::vector<std::string> texts;
+  for (const MenuAccelerator& key : item.keys) {
+    if (std::string text = accelerator_text(key); !text.empty()) texts.push_back(std::move(text));
+  }
+  std::vector<const char*> keys;
+  for (const std::string& text : texts) keys.push_back(text.c_str());
+  keys.push_back(nullptr);
+  gtk_application_set_accels_for_action(application, ("app." + item.action).c_str(), keys.data());
 }
 
 }  // namespace
@@ -114,48 +153,19 @@ void install_standard_menu(GtkApplication* application, const MenuOptions& optio
                          [](gpointer data) { delete static_cast<AboutText*>(data); });
   g_action_map_add_action_entries(G_ACTION_MAP(application), menu_actions,
                                   G_N_ELEMENTS(menu_actions), application);
-  // Nothing on this desktop hides the other applications.
-  g_simple_action_set_enabled(
-      G_SIMPLE_ACTION(g_action_map_lookup_action(G_ACTION_MAP(application), "hide-others")), FALSE);
 
+  const std::vector<StandardSubmenu> menu = standard_menu(options.product_name);
   GObjectPtr<GMenu> bar(g_menu_new());
-  GMenu* app_menu = submenu(bar.get(), options.product_name.c_str());
-  item(app_menu, ("About " + options.product_name).c_str(), "app.about");
-  GMenu* services = g_menu_new();
-  g_menu_append_submenu(app_menu, "Services", G_MENU_MODEL(services));
-  g_object_unref(services);
-  item(app_menu, ("Hide " + options.product_name).c_str(), "app.hide");
-  item(app_menu, "Hide Others", "app.hide-others");
-  item(app_menu, ("Quit " + options.product_name).c_str(), "app.quit");
-
-  item(submenu(bar.get(), "File"), "Close Window", "app.close-window");
-
-  GMenu* edit_menu = submenu(bar.get(), "Edit");
-  item(edit_menu, "Undo", "app.undo");
-  item(edit_menu, "Redo", "app.redo");
-  item(edit_menu, "Cut", "app.cut");
-  item(edit_menu, "Copy", "app.copy");
-  item(edit_menu, "Paste", "app.paste");
-  item(edit_menu, "Select All", "app.select-all");
-
-  item(submenu(bar.get(), "View"), "Toggle Full Screen", "app.toggle-full-screen");
-
-  GMenu* window_menu = submenu(bar.get(), "Window");
-  item(window_menu, "Minimize", "app.minimize");
-  item(window_menu, "Maximize", "app.maximize");
-  item(window_menu, "Close Window", "app.close-window");
-
-  submenu(bar.get(), "Help");
-
+  for (const StandardSubmenu& submenu : menu) {
+    GObjectPtr<GMenu> model(submenu_model(submenu));
+    g_menu_append_submenu(bar.get(), submenu.text.c_str(), G_MENU_MODEL(model.get()));
+  }
   gtk_application_set_menubar(application, G_MENU_MODEL(bar.get()));
-  // Edit keys stay with the web view, which handles them itself and lets the
-  // page see them first.
-  const char* quit_keys[] = {"<Primary>q", nullptr};
-  const char* close_keys[] = {"<Primary>w", nullptr};
-  const char* full_screen_keys[] = {"F11", nullptr};
-  gtk_application_set_accels_for_action(application, "app.quit", quit_keys);
-  gtk_application_set_accels_for_action(application, "app.close-window", close_keys);
-  gtk_application_set_accels_for_action(application, "app.toggle-full-screen", full_screen_keys);
+  // After the menu bar: GTK binds each item's shown key there, which would
+  // replace the other keys of the same item.
+  for (const StandardSubmenu& submenu : menu) {
+    for (const StandardMenuItem& item : submenu.items) bind_keys(application, item);
+  }
 }
 
 }  // namespace tindrel::platform::gtk

@@ -1,6 +1,8 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <unistd.h>
+
 #include <map>
 #include <optional>
 #include <string>
@@ -16,6 +18,38 @@
 namespace tindrel::platform {
 namespace gtk {
 namespace {
+
+constexpr int release_timeout_ms = 2000;
+constexpr gint64 successor_wait_us = 3 * G_USEC_PER_SEC;
+constexpr gulong successor_poll_us = 10'000;
+
+// The process that owns the application's name on the bus, if any.
+std::optional<guint32> name_owner_process(GDBusConnection* bus, const char* id) {
+  GVariant* reply = g_dbus_connection_call_sync(
+      bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+      "GetConnectionUnixProcessID", g_variant_new("(s)", id), G_VARIANT_TYPE("(u)"),
+      G_DBUS_CALL_FLAGS_NONE, release_timeout_ms, nullptr, nullptr);
+  if (!reply) return std::nullopt;
+  guint32 process = 0;
+  g_variant_get(reply, "(u)", &process);
+  g_variant_unref(reply);
+  return process;
+}
+
+// A successor started by the running instance (the restart after an update)
+// would hand its start to that instance, which is ending: while the name
+// belongs to the process that started this one, wait a little for it to go.
+void wait_while_parent_holds_name(const char* id) {
+  if (!id) return;
+  GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+  if (!bus) return;
+  const gint64 deadline = g_get_monotonic_time() + successor_wait_us;
+  while (name_owner_process(bus, id) == static_cast<guint32>(getppid()) &&
+         g_get_monotonic_time() < deadline) {
+    g_usleep(successor_poll_us);
+  }
+  g_object_unref(bus);
+}
 
 GdkPixbuf* icon_pixbuf(const WindowOptions& options) {
   const auto size = static_cast<std::size_t>(options.icon_size);
@@ -74,7 +108,9 @@ class ShellGtk final : public Shell {
         application_(gtk_application_new(g_application_id_is_valid(options.application_id.c_str())
                                              ? options.application_id.c_str()
                                              : nullptr,
-                                         G_APPLICATION_NON_UNIQUE)) {
+                                         options.automation == Automation::on
+                                             ? G_APPLICATION_NON_UNIQUE
+                                             : G_APPLICATION_DEFAULT_FLAGS)) {
     g_signal_connect(application_.get(), "startup", G_CALLBACK(on_startup), this);
     g_signal_connect(application_.get(), "activate", G_CALLBACK(on_activate), this);
   }
@@ -96,11 +132,40 @@ class ShellGtk final : public Shell {
     return Done{};
   }
 
+  InstanceRole claim_instance() override {
+    GApplication* application = G_APPLICATION(application_.get());
+    if (automation_ == Automation::off)
+      wait_while_parent_holds_name(g_application_get_application_id(application));
+    // A failure here is a bus that went wrong: the start goes on on its own,
+    // as without a bus.
+    if (!g_application_register(application, nullptr, nullptr)) return InstanceRole::first;
+    if (!g_application_get_is_remote(application)) return InstanceRole::first;
+    g_application_activate(application);
+    if (GDBusConnection* bus = g_application_get_dbus_connection(application))
+      g_dbus_connection_flush_sync(bus, nullptr, nullptr);
+    return InstanceRole::another;
+  }
+
+  void release_instance() override {
+    GApplication* application = G_APPLICATION(application_.get());
+    GDBusConnection* bus = g_application_get_dbus_connection(application);
+    const char* id = g_application_get_application_id(application);
+    if (!bus || !id || g_application_get_is_remote(application)) return;
+    // Answered once the bus has let the name go: a successor started after
+    // this registers as the first.
+    GVariant* released = g_dbus_connection_call_sync(
+        bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "ReleaseName",
+        g_variant_new("(s)", id), G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, release_timeout_ms,
+        nullptr, nullptr);
+    if (released) g_variant_unref(released);
+  }
+
   Result<void> prepare_window(const WindowOptions& options) override {
     WebKitWebContext* context = web_context();
     if (!context) return fail("The web view's content is not set up.");
     if (prepared_.contains(options.label)) return Done{};
-    WebKitWebView* view = create_web_view(context, options.label, AutomationControl::none);
+    WebKitWebView* view =
+        create_web_view(context, options.label, options.start_address, AutomationControl::none);
     prepared_.emplace(options.label,
                       GObjectPtr<WebKitWebView>(WEBKIT_WEB_VIEW(g_object_ref_sink(view))));
     webkit_web_view_load_uri(view, options.start_address.c_str());
@@ -141,7 +206,12 @@ class ShellGtk final : public Shell {
 
   static void on_activate(GApplication*, gpointer data) {
     auto* self = static_cast<ShellGtk*>(data);
-    if (self->activated_) return;
+    // Another start of the application asks for the window.
+    if (self->activated_) {
+      GList* windows = gtk_application_get_windows(self->application_.get());
+      if (windows) gtk_window_present(GTK_WINDOW(windows->data));
+      return;
+    }
     self->activated_ = true;
     if (self->automation_window_) self->serve_automation();
     if (self->on_ready_) self->on_ready_();
@@ -173,8 +243,8 @@ class ShellGtk final : public Shell {
     // The view starts blank, where a driver expects a new session: a start page
     // loading underneath the test's own first navigation would start an
     // engine_connect of its own that races the test's.
-    WebKitWebView* view =
-        create_web_view(self->context_.get(), options.label, AutomationControl::controlled);
+    WebKitWebView* view = create_web_view(self->context_.get(), options.label,
+                                          options.start_address, AutomationControl::controlled);
     GtkWindow* window = window_around(self->application_.get(), view, options);
     g_signal_connect_swapped(view, "close", G_CALLBACK(gtk_widget_destroy), window);
     show(window, options);

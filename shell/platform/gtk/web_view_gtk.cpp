@@ -11,6 +11,8 @@
 #include "shell/platform/gtk/bridge_gtk.h"
 #include "shell/platform/gtk/gobject_ptr.h"
 #include "shell/platform/gtk/main_thread_gtk.h"
+#include "shell/platform/gtk/view_recovery_gtk.h"
+#include "shell/platform/gtk/zoom_gtk.h"
 
 namespace tindrel::platform::gtk {
 namespace {
@@ -135,7 +137,7 @@ WebKitWebContext* create_web_context(const WebContent& content, Automation autom
 }
 
 WebKitWebView* create_web_view(WebKitWebContext* context, const std::string& window_label,
-                               AutomationControl control) {
+                               const std::string& start_address, AutomationControl control) {
   const WebContent& content = content_of(context);
 
   GObjectPtr<WebKitUserContentManager> manager(webkit_user_content_manager_new());
@@ -162,6 +164,8 @@ WebKitWebView* create_web_view(WebKitWebContext* context, const std::string& win
 
   bind_bridge_to_view(bridge, view);
   g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), nullptr);
+  recover_when_web_process_ends(view, start_address);
+  follow_text_scale(view);
   return view;
 }
 

@@ -19,8 +19,10 @@ enum class AutomationControl { none, controlled };
 WebKitWebContext* create_web_context(const WebContent& content, Automation automation);
 
 // A floating web view of the context's content with the page-start script
-// and the bridge, which reports the given window label for its messages.
+// and the bridge, which reports the given window label for its messages. It
+// opens the start address again when its web process ends, and zooms with
+// the desktop's text scale.
 WebKitWebView* create_web_view(WebKitWebContext* context, const std::string& window_label,
-                               AutomationControl control);
+                               const std::string& start_address, AutomationControl control);
 
 }  // namespace tindrel::platform::gtk

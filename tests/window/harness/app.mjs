@@ -17,6 +17,19 @@ export function startReleaseApp(context, { args = [], executable = releaseExecut
   return startProcess(context, "app", "dbus-run-session", ["--", requireExecutable(executable), ...args]);
 }
 
+// A session bus of the test's own, for apps that must meet on one: its address.
+export async function startSessionBus(context) {
+  const bus = startProcess(context, "bus", "dbus-daemon", ["--session", "--nofork", "--print-address=1"]);
+  return waitFor("the session bus", () => readFileSync(bus.logPath, "utf8").split("\n")[0]);
+}
+
+// The release app on a bus the caller started; the log is per start.
+export function startReleaseAppOnBus(context, address, { name = "app", args = [], executable = releaseExecutable(), env = {} } = {}) {
+  return startProcess(context, name, requireExecutable(executable), args, {
+    env: { ...context.env, ...env, DBUS_SESSION_BUS_ADDRESS: address },
+  });
+}
+
 // A copy named `name` in the test's folder of the bundle `executable` belongs to, whose engine
 // runtime is the shell script `engine`: an engine that misbehaves as the test needs. Its executable.
 export function bundleWithStandInEngine(context, { name, executable, engine }) {

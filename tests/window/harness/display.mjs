@@ -62,6 +62,15 @@ export async function findWindow(env, title, options) {
   );
 }
 
+// Every mapped window of that title, right now.
+export async function windowsTitled(env, title) {
+  return (await xwindow(env, "find", title).catch(() => "")).split("\n").filter(Boolean);
+}
+
+// The top-level window with the keyboard focus ("0x0" for none), and taking the focus away.
+export const focusedWindow = (env) => xwindow(env, "focused");
+export const takeFocusAway = (env) => xwindow(env, "unfocus");
+
 export async function windowSize(env, id) {
   const [width, height] = (await xwindow(env, "size", id)).split(" ").map(Number);
   return { width, height };

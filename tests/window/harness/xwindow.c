@@ -1,5 +1,6 @@
 // Small X11 helper for the window tests: find a top-level window by title, read its size,
-// and ask it to close the way a window manager would (WM_DELETE_WINDOW).
+// ask it to close the way a window manager would (WM_DELETE_WINDOW), and say or clear which
+// top-level window has the keyboard focus.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -65,9 +66,42 @@ static int close_window(Display* display, Window window) {
   return 0;
 }
 
+// The child of the root window that holds the keyboard focus, or 0 (none, or the root).
+static Window focused_top_level(Display* display) {
+  Window focus, root, parent, *children = NULL;
+  int revert;
+  unsigned int count;
+  XGetInputFocus(display, &focus, &revert);
+  if (focus == None || focus == PointerRoot) return 0;
+  root = DefaultRootWindow(display);
+  while (focus != root) {
+    if (!XQueryTree(display, focus, &root, &parent, &children, &count)) return 0;
+    if (children) XFree(children);
+    if (parent == root) return focus;
+    focus = parent;
+  }
+  return 0;
+}
+
 int main(int argc, char** argv) {
+  if (argc == 2 && strcmp(argv[1], "focused") == 0) {
+    Display* display = XOpenDisplay(NULL);
+    if (!display) return 2;
+    printf("0x%lx\n", focused_top_level(display));
+    XCloseDisplay(display);
+    return 0;
+  }
+  if (argc == 2 && strcmp(argv[1], "unfocus") == 0) {
+    Display* display = XOpenDisplay(NULL);
+    if (!display) return 2;
+    XSetInputFocus(display, PointerRoot, RevertToPointerRoot, CurrentTime);
+    XSync(display, False);
+    XCloseDisplay(display);
+    return 0;
+  }
   if (argc != 3) {
-    fprintf(stderr, "usage: %s find TITLE | size WINDOW | close WINDOW\n", argv[0]);
+    fprintf(stderr, "usage: %s find TITLE | size WINDOW | close WINDOW | focused | unfocus\n",
+            argv[0]);
     return 2;
   }
   Display* display = XOpenDisplay(NULL);
