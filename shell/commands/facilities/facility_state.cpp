@@ -13,6 +13,7 @@ Result<std::uint32_t> ResourceTable::add(Resource resource) {
                 "); close some with plugin:resources|close first.");
   }
   const std::uint32_t id = next_id_++;
+  ids_.emplace(held_by(resource), id);
   resources_.emplace(id, std::move(resource));
   return id;
 }
@@ -26,15 +27,22 @@ Result<Resource> ResourceTable::find(std::int64_t id) const {
   return found->second;
 }
 
+const void* ResourceTable::held_by(const Resource& resource) {
+  return std::visit([](const auto& held) -> const void* { return held.get(); }, resource);
+}
+
 std::optional<std::uint32_t> ResourceTable::id_of(const Resource& resource) const {
-  for (const auto& [id, held] : resources_) {
-    if (held == resource) return id;
-  }
-  return std::nullopt;
+  auto found = ids_.find(held_by(resource));
+  if (found == ids_.end()) return std::nullopt;
+  return found->second;
 }
 
 Result<void> ResourceTable::close(std::int64_t id) {
-  if (Result<Resource> found = find(id); !found) return found.error();
+  Result<Resource> found = find(id);
+  if (!found) return found.error();
+  if (auto known = ids_.find(held_by(*found)); known != ids_.end() && known->second == id) {
+    ids_.erase(known);
+  }
   resources_.erase(static_cast<std::uint32_t>(id));
   return Done{};
 }

@@ -32,7 +32,10 @@ class ResourceTable {
   Result<std::uint32_t> add(Resource resource);
   Result<Resource> find(std::int64_t id) const;
   Result<void> close(std::int64_t id);
-  void clear() { resources_.clear(); }
+  void clear() {
+    resources_.clear();
+    ids_.clear();
+  }
   std::optional<std::uint32_t> id_of(const Resource& resource) const;
 
   template <typename T>
@@ -44,7 +47,11 @@ class ResourceTable {
   }
 
  private:
+  static const void* held_by(const Resource& resource);
+
   std::map<std::uint32_t, Resource> resources_;
+  // The rid of each resource, so that a reply names it without a search.
+  std::map<const void*, std::uint32_t> ids_;
   std::uint32_t next_id_ = 1;
 };
 
@@ -81,6 +88,7 @@ struct FacilityState {
   // Every menu item made, by the key the desktop reports when it is chosen.
   std::map<std::uint64_t, std::weak_ptr<MenuNode>> menu_nodes;
   std::uint64_t next_menu_key = 1;
+  std::size_t menu_nodes_swept_at = 2 * ResourceTable::capacity;
   // The menu shown as the menu bar, which outlives the page that set it.
   std::shared_ptr<MenuNode> menu_bar;
 
