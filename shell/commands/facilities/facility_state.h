@@ -15,6 +15,9 @@
 #include <vector>
 
 #include "shell/base/result.h"
+#include "shell/commands/facilities/image_budget.h"
+#include "shell/commands/facilities/image_limits.h"
+#include "shell/commands/facilities/image_queue.h"
 #include "shell/platform/platform.h"
 
 namespace tindrel::commands {
@@ -91,6 +94,9 @@ struct FacilityState {
   std::size_t menu_nodes_swept_at = 2 * ResourceTable::capacity;
   // The menu shown as the menu bar, which outlives the page that set it.
   std::shared_ptr<MenuNode> menu_bar;
+  std::shared_ptr<ImageBudget> image_budget = std::make_shared<ImageBudget>(image_budget_bytes);
+  // Set up by shell_facilities; runs jobs at once where nothing else was given.
+  std::unique_ptr<ImageQueue> images = std::make_unique<ImageQueue>();
 
   // Calls the page's callback `handler` with the payload, in our own pages
   // of window "main" only.

@@ -163,7 +163,19 @@ TEST(FacilityArguments, a_wrong_or_missing_argument_is_named_in_the_refusal) {
        "The image is larger than 1048576 pixels."},
       {"plugin:image|from_bytes",
        {{"bytes", {1, 2, 3}}},
-       "The bytes are no image this desktop can read: Unrecognized image file format"},
+       "The bytes are no PNG, JPEG, GIF, ICO, WebP or BMP image."},
+      {"plugin:image|from_bytes",
+       {{"bytes",
+         {'<', 's', 'v', 'g', ' ', 'w', 'i', 'd', 't', 'h', '=', '"', '1', '"', '/', '>'}}},
+       "The bytes are no PNG, JPEG, GIF, ICO, WebP or BMP image."},
+      {"plugin:image|from_bytes",
+       {{"bytes", {0x89, 'P', 'N', 'G',  '\r', '\n', 0x1a, '\n', 0,    0, 0, 13, 'I', 'H', 'D',
+                   'R',  0,   0,   0x9c, 0x40, 0,    0,    0x9c, 0x40, 8, 6, 0,  0,   0}}},
+       "The image is larger than 1048576 pixels."},
+      {"plugin:image|from_bytes",
+       {{"bytes", {'R', 'I', 'F', 'F', 30, 0,    0, 0, 'W', 'E', 'B', 'P', 'V', 'P', '8',
+                   'L', 5,   0,   0,   0,  0x2F, 0, 0, 0,   0,   0,   0,   0,   0,   0}}},
+       "The bytes are no image this desktop can read: Image type “webp” is not supported"},
       {"plugin:image|from_path",
        {{"path", "icon.png"}},
        "Invalid argument path of plugin:image|from_path: expected an absolute path."},
@@ -273,6 +285,21 @@ TEST(ResourceHandles, closed_or_replaced_pages_handles_are_gone_and_ids_never_re
             "Too many resources are open (10000); close some with plugin:resources|close first.");
   ASSERT_TRUE(table.close(1));
   EXPECT_EQ(*table.add(std::make_shared<const platform::Image>()), 10001u);
+}
+
+TEST(ImageFacility, decodes_an_allowed_format_and_reads_its_pixels_back) {
+  Shell shell;
+  // 2 × 1 pixels, straight alpha.
+  const nlohmann::json png{137, 80,  78,  71,  13, 10,  26,  10, 0,  0,  0,   13,  73,  72, 68,
+                           82,  0,   0,   0,   2,  0,   0,   0,  1,  8,  6,   0,   0,   0,  244,
+                           34,  127, 138, 0,   0,  0,   17,  73, 68, 65, 84,  120, 156, 99, 224,
+                           18,  145, 251, 175, 97, 100, 211, 0,  0,  8,  194, 2,   82,  6,  203,
+                           102, 190, 0,   0,   0,  0,   73,  69, 78, 68, 174, 66,  96,  130};
+  const auto rid = shell.value("plugin:image|from_bytes", {{"bytes", png}});
+  EXPECT_EQ(shell.value("plugin:image|size", {{"rid", rid}}),
+            (nlohmann::json{{"width", 2}, {"height", 1}}));
+  EXPECT_EQ(shell.value("plugin:image|rgba", {{"rid", rid}}),
+            (nlohmann::json{10, 20, 30, 255, 40, 50, 60, 128}));
 }
 
 TEST(MenuFacility, chosen_items_reach_the_page_that_made_them_and_the_bar_follows_changes) {
