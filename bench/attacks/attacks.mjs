@@ -1,0 +1,118 @@
+// Each attack of a page on the menu and image facilities in an app of its own: how long the app's
+// main loop is held meanwhile (the longest a `plugin:app|version` call sent beside it waits,
+// sent again as soon as it is answered) and the memory it costs (the app's peak and resident
+// size from /proc, against the resident size before).
+//   TINDREL_AUTOMATION_APP  the app (default build/automation/Tindrel Test.app)
+//   HOLD_CAP_S              the longest a held loop is waited for (default 120)
+import { readFileSync } from "node:fs";
+import { windowTest, origin } from "../../tests/window/harness/context.mjs";
+import { openAutomationSession } from "../../tests/window/harness/app.mjs";
+import { appProcess, png, slowSvg, chainScript } from "../../tests/window/harness/attacks.mjs";
+
+const cap = Number(process.env.HOLD_CAP_S ?? 120) * 1000;
+const page = `${origin}/window-tests/facilities.html`;
+
+function memory(pid) {
+  try {
+    const status = readFileSync(`/proc/${pid}/status`, "utf8");
+    const field = (name) => Number(status.match(new RegExp(`^${name}:\\s+(\\d+)`, "m"))[1]) / 1024;
+    return { rss: field("VmRSS"), peak: field("VmHWM") };
+  } catch {
+    return undefined;
+  }
+}
+
+// The attack's body runs in the page with `call` and `input` at hand; the loop is probed until
+// it settles or the cap passes.
+const probeScript = (body) => `const [input, cap, done] = arguments;
+(async () => {
+  const call = window.facilities.call;
+  const started = performance.now();
+  let settled = false;
+  let outcome;
+  (async () => { ${body} })().then(
+    (value) => { outcome = value; settled = true; },
+    (error) => { outcome = String(error); settled = true; });
+  let held = 0;
+  while (!settled && performance.now() - started < cap) {
+    const sent = performance.now();
+    const late = new Promise((resolve) => setTimeout(() => resolve("late"), cap - (sent - started)));
+    const answer = await Promise.race([call("plugin:app|version"), late]);
+    held = Math.max(held, performance.now() - sent);
+    if (answer === "late") break;
+  }
+  done({ held, settled, outcome, took: performance.now() - started });
+})();`;
+
+function attack(name, body, input = () => null) {
+  windowTest(
+    name,
+    async (context) => {
+      const { session } = await openAutomationSession(context);
+      await session.navigate(page);
+      await session.waitForPage(page);
+      const pid = appProcess(context);
+      const before = memory(pid);
+      const result = await session.executeAsync(probeScript(body), [input(), cap]);
+      const after = memory(pid);
+      const seconds = (ms) => `${(ms / 1000).toFixed(2)} s`;
+      const loop = result.settled ? seconds(result.held) : `more than ${seconds(cap)} (not settled)`;
+      const mb = (value) => `${value.toFixed(0)} MB`;
+      const cost = after
+        ? `peak ${mb(after.peak)}, resident ${mb(after.rss)} after (from ${mb(before.rss)})`
+        : "the app is gone";
+      console.log(`${name}: main loop held ${loop}; took ${seconds(result.took)}; ${cost}; answered ${JSON.stringify(result.outcome)}`);
+    },
+    { limit: cap + 120000 },
+  );
+}
+
+attack(
+  "10,000 plugin:menu|new",
+  `for (let i = 0; i < 10000; i++) await call("plugin:menu|new", { kind: "MenuItem", text: "x" });
+   return "made";`,
+);
+
+attack(
+  "a chain of 10,000 submenus, then plugin:menu|get on its top",
+  `const chain = await new Promise((resolve) => { ${chainScript.replace("const [depth, done] = arguments;", "const depth = 10000, done = resolve;")} });
+   const found = await call("plugin:menu|get", { rid: chain.top, id: "bottom" });
+   return { made: chain.made, found: "resolved" in found };`,
+);
+
+attack("a 203-byte SVG of feTurbulence numOctaves=10000", `return call("plugin:image|from_bytes", { bytes: input });`, () => [...Buffer.from(slowSvg)]);
+
+attack(
+  "a PNG whose header says 40000 x 40000",
+  `return call("plugin:image|from_bytes", { bytes: input });`,
+  () => [...png(40000, 40000, 1)],
+);
+
+attack(
+  "500 plugin:image|from_bytes of a 1024 x 1024 PNG",
+  `let kept = 0;
+   for (let i = 0; i < 500; i++) if ("resolved" in (await call("plugin:image|from_bytes", { bytes: input }))) kept++;
+   return { kept };`,
+  () => [...png(1024, 1024)],
+);
+
+attack(
+  "plugin:image|rgba of a 1024 x 1024 image",
+  `const rid = (await call("plugin:image|from_bytes", { bytes: input })).resolved;
+   const pixels = await call("plugin:image|rgba", { rid });
+   return pixels.resolved.length;`,
+  () => [...png(1024, 1024)],
+);
+
+attack(
+  "1,000 menu items sharing one 1024 x 1024 icon, set as the menu bar, then one item changed",
+  `const icon = (await call("plugin:image|from_bytes", { bytes: input })).resolved;
+   const items = [];
+   for (let i = 0; i < 1000; i++) items.push((await call("plugin:menu|new", { kind: "MenuItem", text: "i" + i, icon })).resolved.rid);
+   const submenu = (await call("plugin:menu|new", { kind: "Submenu", text: "Icons", items })).resolved.rid;
+   const bar = (await call("plugin:menu|new", { kind: "Menu", items: [submenu] })).resolved.rid;
+   const shown = await call("plugin:menu|set_as_app_menu", { rid: bar });
+   const changed = await call("plugin:menu|set_text", { rid: items[0], text: "changed" });
+   return { shown: "resolved" in shown, changed: "resolved" in changed };`,
+  () => [...png(1024, 1024)],
+);
