@@ -210,7 +210,8 @@ struct MenuAccelerator {
   bool shift = false;
   bool alt = false;
   bool super = false;
-  // One character ("K", "1", ",") or a key name ("F5", "Enter", "Delete").
+  // One character ("K", "1", ",") or a key as X11 keysyms name it ("F5",
+  // "Return", "Page_Up").
   std::string key;
 };
 

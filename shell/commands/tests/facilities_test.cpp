@@ -547,7 +547,8 @@ TEST(MenuAccelerator, reads_modifiers_and_one_key) {
   const Case cases[] = {
       {"CmdOrCtrl+Shift+K", true, true, false, false, "K"},
       {"alt+F12", false, false, true, false, "F12"},
-      {"Super+Enter", false, false, false, true, "Enter"},
+      {"Super+Enter", false, false, false, true, "Return"},
+      {"shift+pagedown", false, true, false, false, "Page_Down"},
       {"Ctrl++", true, false, false, false, "+"},
       {"Ctrl+Plus", true, false, false, false, "+"},
       {",", false, false, false, false, ","},

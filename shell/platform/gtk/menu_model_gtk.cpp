@@ -22,41 +22,6 @@ std::string label_text(const std::string& text) {
   return escaped;
 }
 
-const std::map<std::string, std::string>& key_names() {
-  static const std::map<std::string, std::string> names{
-      {"enter", "Return"},
-      {"return", "Return"},
-      {"escape", "Escape"},
-      {"esc", "Escape"},
-      {"space", "space"},
-      {"tab", "Tab"},
-      {"backspace", "BackSpace"},
-      {"delete", "Delete"},
-      {"insert", "Insert"},
-      {"home", "Home"},
-      {"end", "End"},
-      {"pageup", "Page_Up"},
-      {"pagedown", "Page_Down"},
-      {"up", "Up"},
-      {"down", "Down"},
-      {"left", "Left"},
-      {"right", "Right"},
-      {",", "comma"},
-      {".", "period"},
-      {"/", "slash"},
-      {"-", "minus"},
-      {"=", "equal"},
-      {";", "semicolon"},
-      {"'", "apostrophe"},
-      {"[", "bracketleft"},
-      {"]", "bracketright"},
-      {"\\", "backslash"},
-      {"`", "grave"},
-      {"+", "plus"},
-  };
-  return names;
-}
-
 // Menus draw icons at 16 pixels, twice that on a doubled screen.
 constexpr int largest_icon_side = 32;
 
@@ -148,15 +113,12 @@ GMenuItem* item_of(const MenuEntry& entry, GSimpleActionGroup* actions, const ch
 }  // namespace
 
 std::string accelerator_text(const MenuAccelerator& accelerator) {
+  // A character by its keysym ("comma" for ","); a longer key is named already.
   std::string key = accelerator.key;
-  std::string lower;
-  for (unsigned char c : key) lower += static_cast<char>(g_ascii_tolower(c));
-  if (auto named = key_names().find(lower); named != key_names().end()) {
-    key = named->second;
-  } else if (key.size() == 1) {
-    key = lower;
-  } else if (lower.size() >= 2 && lower[0] == 'f') {
-    key = "F" + key.substr(1);
+  if (key.size() == 1) {
+    const guint keyval = gdk_unicode_to_keyval(g_unichar_tolower(static_cast<guchar>(key[0])));
+    const char* name = gdk_keyval_name(keyval);
+    key = name ? name : "";
   }
   std::string text;
   if (accelerator.primary) text += "<Primary>";
