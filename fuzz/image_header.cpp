@@ -21,6 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   tindrel::fuzz::require(header->decoded_pixels >= header->width * header->height,
                          "the decoder makes at least the picture");
   const bool fits = header->width * header->height <= limit && header->decoded_pixels <= 4 * limit;
-  tindrel::fuzz::require(static_cast<bool>(checked) == fits, "the check holds the size to the limit");
+  tindrel::fuzz::require(static_cast<bool>(checked) == fits,
+                         "the check holds the size to the limit");
   return 0;
 }
