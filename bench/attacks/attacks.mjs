@@ -1,6 +1,7 @@
 // Each attack of a page on the menu and image facilities in an app of its own: how long the app's
 // main loop is held meanwhile (the longest a `plugin:app|version` call sent beside it waits,
-// sent again as soon as it is answered) and the memory it costs (the app's peak and resident
+// sent again as soon as it is answered, which counts the page's own thread too, and the processor
+// time of the app's main thread) and the memory it costs (the app's peak and resident
 // size from /proc, against the resident size before).
 //   TINDREL_AUTOMATION_APP  the app (default build/automation/Tindrel Test.app)
 //   HOLD_CAP_S              the longest a held loop is waited for (default 120)
@@ -19,6 +20,16 @@ function memory(pid) {
     return { rss: field("VmRSS"), peak: field("VmHWM") };
   } catch {
     return undefined;
+  }
+}
+
+// Seconds of processor time the app's main thread has used (its thread id is the process id).
+function mainThreadSeconds(pid) {
+  try {
+    const fields = readFileSync(`/proc/${pid}/task/${pid}/stat`, "utf8").split(") ")[1].split(" ");
+    return (Number(fields[11]) + Number(fields[12])) / 100;
+  } catch {
+    return NaN;
   }
 }
 
@@ -53,15 +64,17 @@ function attack(name, body, input = () => null) {
       await session.waitForPage(page);
       const pid = appProcess(context);
       const before = memory(pid);
+      const busyBefore = mainThreadSeconds(pid);
       const result = await session.executeAsync(probeScript(body), [input(), cap]);
       const after = memory(pid);
+      const busy = mainThreadSeconds(pid) - busyBefore;
       const seconds = (ms) => `${(ms / 1000).toFixed(2)} s`;
       const loop = result.settled ? seconds(result.held) : `more than ${seconds(cap)} (not settled)`;
       const mb = (value) => `${value.toFixed(0)} MB`;
       const cost = after
         ? `peak ${mb(after.peak)}, resident ${mb(after.rss)} after (from ${mb(before.rss)})`
         : "the app is gone";
-      console.log(`${name}: main loop held ${loop}; took ${seconds(result.took)}; ${cost}; answered ${JSON.stringify(result.outcome)}`);
+      console.log(`${name}: main loop held ${loop} (its thread busy ${busy.toFixed(2)} s); took ${seconds(result.took)}; ${cost}; answered ${JSON.stringify(result.outcome)}`);
     },
     { limit: cap + 120000 },
   );

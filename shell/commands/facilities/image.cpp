@@ -140,8 +140,10 @@ Facility image_facility(std::shared_ptr<FacilityState> state) {
       "image",
       {
           CommandEntry{"new",
-                       [state](Args arguments) { return image_from_pixels(*state, arguments); }},
+                       [state](Args arguments) { return image_from_pixels(*state, arguments); },
+                       nullptr},
           CommandEntry{.name = "from_bytes",
+                       .run = nullptr,
                        .start =
                            [state](Args arguments, const CommandReply& reply) {
                              Result<std::vector<std::uint8_t>> bytes =
@@ -153,6 +155,7 @@ Facility image_facility(std::shared_ptr<FacilityState> state) {
                                             });
                            }},
           CommandEntry{.name = "from_path",
+                       .run = nullptr,
                        .start =
                            [state](Args arguments, const CommandReply& reply) {
                              Result<std::string> path = arguments.text("path");
@@ -166,6 +169,7 @@ Facility image_facility(std::shared_ptr<FacilityState> state) {
                              });
                            }},
           CommandEntry{.name = "rgba",
+                       .run = nullptr,
                        .start =
                            [state](Args arguments, const CommandReply& reply) {
                              start_reading_back(*state, arguments, reply);
@@ -176,7 +180,8 @@ Facility image_facility(std::shared_ptr<FacilityState> state) {
                 Result<HeldImage> image = image_argument(*state, arguments);
                 if (!image) return image.error();
                 return nlohmann::json{{"width", (*image)->width}, {"height", (*image)->height}};
-              }},
+              },
+              nullptr},
       });
 }
 
