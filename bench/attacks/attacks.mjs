@@ -1,7 +1,7 @@
 // Each attack of a page on the menu and image facilities in an app of its own: how long the app's
-// main loop is held meanwhile (the longest a `plugin:app|version` call sent beside it waits,
-// sent again as soon as it is answered, which counts the page's own thread too, and the processor
-// time of the app's main thread) and the memory it costs (the app's peak and resident
+// main loop is held meanwhile (the longest wait of a small WebDriver script, which passes the app's
+// main loop and the page's thread, asked again and again until the attack settles; and the
+// processor time of the app's main thread) and the memory it costs (the app's peak and resident
 // size from /proc, against the resident size before).
 //   TINDREL_AUTOMATION_APP  the app (default build/automation/Tindrel Test.app)
 //   HOLD_CAP_S              the longest a held loop is waited for (default 120)
@@ -33,27 +33,33 @@ function mainThreadSeconds(pid) {
   }
 }
 
-// The attack's body runs in the page with `call` and `input` at hand; the loop is probed until
-// it settles or the cap passes.
-const probeScript = (body) => `const [input, cap, done] = arguments;
-(async () => {
-  const call = window.facilities.call;
+// The attack's body starts in the page with `call` and `input` at hand and runs on its own; from
+// here a small script asks the page again and again whether it has settled. Each ask passes the
+// app's main loop (and the page's thread), so the longest one is how long the loop was held.
+const startScript = (body) => `const [input] = arguments;
+const call = window.facilities.call;
+window.attackOutcome = undefined;
+(async () => { ${body} })().then(
+  (value) => { window.attackOutcome = { value }; },
+  (error) => { window.attackOutcome = { value: String(error) }; });
+return true;`;
+
+const pause = (ms) => new Promise((resolve) => setTimeout(() => resolve("late"), Math.max(0, ms)));
+
+async function probe(session) {
   const started = performance.now();
-  let settled = false;
-  let outcome;
-  (async () => { ${body} })().then(
-    (value) => { outcome = value; settled = true; },
-    (error) => { outcome = String(error); settled = true; });
   let held = 0;
-  while (!settled && performance.now() - started < cap) {
+  while (performance.now() - started < cap) {
     const sent = performance.now();
-    const late = new Promise((resolve) => setTimeout(() => resolve("late"), cap - (sent - started)));
-    const answer = await Promise.race([call("plugin:app|version"), late]);
+    const asked = session.execute("return window.attackOutcome ?? null").catch((error) => ({ error: String(error) }));
+    const answer = await Promise.race([asked, pause(cap - (sent - started))]);
     held = Math.max(held, performance.now() - sent);
     if (answer === "late") break;
+    if (answer?.value !== undefined) return { held, settled: true, outcome: answer.value, took: performance.now() - started };
+    await pause(10);
   }
-  done({ held, settled, outcome, took: performance.now() - started });
-})();`;
+  return { held, settled: false, took: performance.now() - started };
+}
 
 function attack(name, body, input = () => null) {
   windowTest(
@@ -65,7 +71,8 @@ function attack(name, body, input = () => null) {
       const pid = appProcess(context);
       const before = memory(pid);
       const busyBefore = mainThreadSeconds(pid);
-      const result = await session.executeAsync(probeScript(body), [input(), cap]);
+      await session.execute(startScript(body), [input()]);
+      const result = await probe(session);
       const after = memory(pid);
       const busy = mainThreadSeconds(pid) - busyBefore;
       const seconds = (ms) => `${(ms / 1000).toFixed(2)} s`;
