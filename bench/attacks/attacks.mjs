@@ -46,9 +46,12 @@ return true;`;
 
 const pause = (ms) => new Promise((resolve) => setTimeout(() => resolve("late"), Math.max(0, ms)));
 
-async function probe(session) {
+// `start` is the script that started the attack: its own answer may be held too.
+async function probe(session, start) {
   const started = performance.now();
-  let held = 0;
+  const first = await Promise.race([start.catch((error) => String(error)), pause(cap)]);
+  let held = performance.now() - started;
+  if (first === "late") return { held, settled: false, took: held };
   while (performance.now() - started < cap) {
     const sent = performance.now();
     const asked = session.execute("return window.attackOutcome ?? null").catch((error) => ({ error: String(error) }));
@@ -71,8 +74,7 @@ function attack(name, body, input = () => null) {
       const pid = appProcess(context);
       const before = memory(pid);
       const busyBefore = mainThreadSeconds(pid);
-      await session.execute(startScript(body), [input()]);
-      const result = await probe(session);
+      const result = await probe(session, session.execute(startScript(body), [input()]));
       const after = memory(pid);
       const busy = mainThreadSeconds(pid) - busyBefore;
       const seconds = (ms) => `${(ms / 1000).toFixed(2)} s`;
@@ -88,8 +90,13 @@ function attack(name, body, input = () => null) {
 }
 
 attack(
-  "10,000 plugin:menu|new",
-  `for (let i = 0; i < 10000; i++) await call("plugin:menu|new", { kind: "MenuItem", text: "x" });
+  "100,000 menu items made 1,000 at a time and kept in submenus",
+  `for (let round = 0; round < 100; round++) {
+     const made = await Promise.all(Array.from({ length: 1000 }, () => call("plugin:menu|new", { kind: "MenuItem", text: "x" })));
+     const items = made.map((outcome) => outcome.resolved.rid);
+     await call("plugin:menu|new", { kind: "Submenu", text: "s", items });
+     await Promise.all(items.map((rid) => call("plugin:resources|close", { rid })));
+   }
    return "made";`,
 );
 
