@@ -77,6 +77,8 @@ function attack(name, body, input = () => null) {
       const result = await probe(session, session.execute(startScript(body), [input()]));
       const after = memory(pid);
       const busy = mainThreadSeconds(pid) - busyBefore;
+      // A loop still held would hold the session's end too.
+      if (!result.settled) process.kill(pid, "SIGKILL");
       const seconds = (ms) => `${(ms / 1000).toFixed(2)} s`;
       const loop = result.settled ? seconds(result.held) : `more than ${seconds(cap)} (not settled)`;
       const mb = (value) => `${value.toFixed(0)} MB`;
