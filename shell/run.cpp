@@ -132,6 +132,7 @@ Result<void> build(RunningShell& running, const std::vector<std::string>& argume
       .resource_directory = resource_directory,
       .product_name = configuration.identity.product_name,
       .developer_extras = developer_extras_built(),
+      .run_on_main_thread = running.app.run_on_main_thread,
   });
   if (!facilities) return facilities.error();
   running.routes.facilities = std::move(facilities).value();

@@ -241,16 +241,19 @@ struct Image {
   std::vector<std::uint8_t> rgba;
 };
 
-// Decodes PNG, JPEG and the other formats the desktop reads; refuses images
-// larger than `max_pixels` before decoding them.
-Result<Image> decode_image(const std::vector<std::uint8_t>& bytes, std::size_t max_pixels);
+// Decodes with the desktop's decoder of that name ("png", "jpeg", ...) and no
+// other; stops as soon as the decoder finds the image larger than
+// `max_pixels`. Any thread.
+Result<Image> decode_image(const std::vector<std::uint8_t>& bytes, std::string_view decoder,
+                           std::size_t max_pixels);
 
 struct MenuAccelerator {
   bool primary = false;  // Control here, Command on a Mac
   bool shift = false;
   bool alt = false;
   bool super = false;
-  // One character ("K", "1", ",") or a key name ("F5", "Enter", "Delete").
+  // One character ("K", "1", ",") or a key as X11 keysyms name it ("F5",
+  // "Return", "Page_Up").
   std::string key;
 };
 

@@ -290,7 +290,7 @@ windowTest("images from files, bytes and pixels give the pixels the files hold",
   assert.deepEqual(await value("plugin:image|size", { rid: made }), { width: 1, height: 4 });
   assert.deepEqual(await value("plugin:image|rgba", { rid: made }), pixels);
 
-  assert.match(await refusal("plugin:image|from_bytes", { bytes: [137, 80, 78, 71, 1, 2, 3] }), /^The bytes are no image this desktop can read: /);
+  assert.equal(await refusal("plugin:image|from_bytes", { bytes: [137, 80, 78, 71, 1, 2, 3] }), "The bytes are no PNG, JPEG, GIF, ICO, WebP or BMP image.");
   assert.match(await refusal("plugin:image|from_path", { path: join(context.directory, "none.png") }), /^Could not read .*none\.png: /);
   assert.equal(await refusal("plugin:image|from_path", { path: huge }), "The image is larger than 1048576 pixels.");
   assert.equal(await refusal("plugin:image|new", { rgba: pixels, width: 2, height: 3 }),

@@ -39,6 +39,9 @@ struct FacilityDependencies {
   std::string product_name = {};
   // Whether the web views may show the developer tools.
   bool developer_extras = false;
+  // Where long work (decoding images) sends its answers; empty runs that
+  // work at once, on the caller.
+  std::function<void(std::function<void()>)> run_on_main_thread = {};
 };
 
 struct PathDependencies {

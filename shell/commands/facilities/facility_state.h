@@ -16,6 +16,9 @@
 #include <vector>
 
 #include "shell/base/result.h"
+#include "shell/commands/facilities/image_budget.h"
+#include "shell/commands/facilities/image_limits.h"
+#include "shell/commands/facilities/image_queue.h"
 #include "shell/platform/platform.h"
 
 namespace tindrel::commands {
@@ -86,8 +89,12 @@ struct FacilityState {
   // Every menu item made, by the key the desktop reports when it is chosen.
   std::map<std::uint64_t, std::weak_ptr<MenuNode>> menu_nodes;
   std::uint64_t next_menu_key = 1;
+  std::size_t menu_nodes_swept_at = 2 * ResourceTable::capacity;
   // The menu shown as the menu bar, which outlives the page that set it.
   std::shared_ptr<MenuNode> menu_bar;
+  std::shared_ptr<ImageBudget> image_budget = std::make_shared<ImageBudget>(image_budget_bytes);
+  // Set up by shell_facilities; runs jobs at once where nothing else was given.
+  std::unique_ptr<ImageQueue> images = std::make_unique<ImageQueue>();
 
   // Calls the page's callback `handler` with the payload, in our own pages
   // of window "main" only.

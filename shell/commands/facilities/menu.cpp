@@ -1,42 +1,32 @@
 #include <algorithm>
 #include <functional>
-#include <set>
 
 #include "shell/commands/facilities/command_table.h"
 #include "shell/commands/facilities/facilities.h"
 #include "shell/commands/facilities/menu_accelerator.h"
 #include "shell/commands/facilities/menu_node.h"
+#include "shell/commands/facilities/menu_tree.h"
 #include "shell/commands/permission_check.h"
 #include "shell/platform/standard_menu.h"
 
 namespace tindrel::commands {
 namespace {
 
-using Node = std::shared_ptr<MenuNode>;
-
 constexpr std::size_t longest_text = 1000;
 constexpr std::size_t most_items = 1000;
 
-std::string_view kind_name(MenuKind kind) {
-  switch (kind) {
-    case MenuKind::menu:
-      return "Menu";
-    case MenuKind::submenu:
-      return "Submenu";
-    case MenuKind::item:
-      return "MenuItem";
-    case MenuKind::check:
-      return "Check";
-    case MenuKind::separator:
-      return "Separator";
-    case MenuKind::standard:
-      return "Standard";
+// "Menu, Submenu, MenuItem, Check or Separator"
+std::string kinds_the_page_makes() {
+  std::vector<std::string_view> names;
+  for (const MenuKindName& entry : menu_kind_names) {
+    if (entry.made_by_page) names.push_back(entry.name);
   }
-  return "";
-}
-
-bool holds_items(const MenuNode& node) {
-  return node.kind == MenuKind::menu || node.kind == MenuKind::submenu;
+  std::string text;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (i > 0) text += i + 1 == names.size() ? " or " : ", ";
+    text += names[i];
+  }
+  return text;
 }
 
 bool has_text(const MenuNode& node) {
@@ -58,21 +48,6 @@ Result<Node> container_argument(const FacilityState& state, const Arguments& arg
   return node;
 }
 
-// An item may sit in several menus: walk each menu once, or a lattice of
-// shared submenus would take exponential time.
-bool contains(const MenuNode& menu, const MenuNode* wanted, std::set<const MenuNode*>& seen) {
-  if (!seen.insert(&menu).second) return false;
-  for (const Node& item : menu.items) {
-    if (item.get() == wanted || contains(*item, wanted, seen)) return true;
-  }
-  return false;
-}
-
-bool contains(const MenuNode& menu, const MenuNode* wanted) {
-  std::set<const MenuNode*> seen;
-  return contains(menu, wanted, seen);
-}
-
 // The rid the page knows the node by, a new one if it has none open.
 Result<std::uint32_t> rid_of(FacilityState& state, const Node& node) {
   if (std::optional<std::uint32_t> known = state.resources.id_of(node)) return *known;
@@ -87,7 +62,6 @@ Result<nlohmann::json> describe(FacilityState& state, const Node& node) {
 
 // What the desktop is given is bounded: shared submenus are drawn once per
 // place, so a lattice of them would grow without end.
-constexpr int deepest_menu = 16;
 constexpr int most_entries = 10000;
 
 platform::MenuEntry entry_of(const MenuNode& node, int depth, int& budget) {
@@ -139,7 +113,7 @@ Result<void> show_menu_bar(const FacilityState& state) {
 // After a change to `changed`: the bar is built anew only when it shows it.
 Result<void> show_menu_bar_after(const FacilityState& state, const MenuNode& changed) {
   if (!state.menu_bar) return Done{};
-  if (state.menu_bar.get() != &changed && !contains(*state.menu_bar, &changed)) return Done{};
+  if (!is_within(changed, *state.menu_bar)) return Done{};
   return show_menu_bar(state);
 }
 
@@ -149,8 +123,11 @@ Node make_node(FacilityState& state, MenuKind kind, std::string id) {
   node->key = state.next_menu_key++;
   node->id = id.empty() ? "item-" + std::to_string(node->key) : std::move(id);
   node->page = state.page;
-  if (state.menu_nodes.size() >= 2 * ResourceTable::capacity) {
+  // Swept once the map has doubled since the last sweep, so that each item
+  // made costs the same however many there are.
+  if (state.menu_nodes.size() >= state.menu_nodes_swept_at) {
     std::erase_if(state.menu_nodes, [](const auto& entry) { return entry.second.expired(); });
+    state.menu_nodes_swept_at = std::max(2 * ResourceTable::capacity, 2 * state.menu_nodes.size());
   }
   state.menu_nodes[node->key] = node;
   return node;
@@ -184,19 +161,11 @@ Result<std::vector<Node>> items_argument(const FacilityState& state, const Argum
 Result<nlohmann::json> new_node(FacilityState& state, const Arguments& arguments) {
   Result<std::string> kind_text = arguments.text("kind");
   if (!kind_text) return kind_text.error();
-  MenuKind kind;
-  if (*kind_text == "Menu")
-    kind = MenuKind::menu;
-  else if (*kind_text == "Submenu")
-    kind = MenuKind::submenu;
-  else if (*kind_text == "MenuItem")
-    kind = MenuKind::item;
-  else if (*kind_text == "Check")
-    kind = MenuKind::check;
-  else if (*kind_text == "Separator")
-    kind = MenuKind::separator;
-  else
-    return arguments.invalid("kind", "Menu, Submenu, MenuItem, Check or Separator");
+  const MenuKindName* known = std::find_if(
+      std::begin(menu_kind_names), std::end(menu_kind_names),
+      [&](const MenuKindName& entry) { return entry.made_by_page && entry.name == *kind_text; });
+  if (known == std::end(menu_kind_names)) return arguments.invalid("kind", kinds_the_page_makes());
+  const MenuKind kind = known->kind;
 
   Result<std::optional<std::string>> id = arguments.optional_text("id");
   if (!id) return id.error();
@@ -242,7 +211,8 @@ Result<nlohmann::json> new_node(FacilityState& state, const Arguments& arguments
   if (holds_items(*node) && arguments.has("items")) {
     Result<std::vector<Node>> items = items_argument(state, arguments, "items");
     if (!items) return items.error();
-    node->items = std::move(*items);
+    if (auto held = can_hold(node, *items); !held) return held.error();
+    insert_items(node, 0, *items);
   }
   return describe(state, node);
 }
@@ -287,15 +257,10 @@ Result<nlohmann::json> add_items(FacilityState& state, const Arguments& argument
   if ((*menu)->items.size() + items->size() > most_items) {
     return fail("A menu holds at most 1000 items.");
   }
-  for (const Node& item : *items) {
-    if (item == *menu || contains(*item, menu->get())) {
-      return fail("A submenu cannot hold itself.");
-    }
-  }
+  if (auto held = can_hold(*menu, *items); !held) return held.error();
   Result<std::size_t> at = where(**menu);
   if (!at) return at.error();
-  auto& list = (*menu)->items;
-  list.insert(list.begin() + static_cast<std::ptrdiff_t>(*at), items->begin(), items->end());
+  insert_items(*menu, *at, *items);
   if (auto shown = show_menu_bar_after(state, **menu); !shown) return shown.error();
   return nlohmann::json(nullptr);
 }
@@ -320,19 +285,6 @@ CommandEntry on_node(
 
 Failure cannot(const MenuNode& node, std::string_view what) {
   return fail("A " + std::string(kind_name(node.kind)) + " has no " + std::string(what) + ".");
-}
-
-Result<nlohmann::json> find_item(FacilityState& state, const MenuNode& menu, const std::string& id,
-                                 std::set<const MenuNode*>& seen) {
-  if (!seen.insert(&menu).second) return nlohmann::json(nullptr);
-  for (const Node& item : menu.items) {
-    if (item->id == id) return describe(state, item);
-    if (holds_items(*item)) {
-      Result<nlohmann::json> found = find_item(state, *item, id, seen);
-      if (!found || !found->is_null()) return found;
-    }
-  }
-  return nlohmann::json(nullptr);
 }
 
 Result<nlohmann::json> popup(FacilityState& state, const Arguments& arguments) {
@@ -393,7 +345,14 @@ Facility menu_facility(std::shared_ptr<FacilityState> state, std::string product
       {
           CommandEntry{"new", [state](Args arguments) { return new_node(*state, arguments); }},
           CommandEntry{"create_default",
-                       [state, product_name](Args) { return default_menu(*state, product_name); }},
+                       [state, product_name](Args) -> Result<nlohmann::json> {
+                         Result<nlohmann::json> made = default_menu(*state, product_name);
+                         if (!made) return made;
+                         Result<Node> menu = state->resources.get<MenuNode>(
+                             (*made)["rid"].get<std::int64_t>(), "menu");
+                         if (menu) adopt_items(*menu);
+                         return made;
+                       }},
           CommandEntry{"append",
                        [state](Args arguments) {
                          return add_items(*state, arguments, [](const MenuNode& menu) {
@@ -420,7 +379,7 @@ Facility menu_facility(std::shared_ptr<FacilityState> state, std::string product
                          auto& list = (*menu)->items;
                          auto found = std::find(list.begin(), list.end(), *item);
                          if (found == list.end()) return fail("The item is not in the menu.");
-                         list.erase(found);
+                         remove_item_at(*menu, static_cast<std::size_t>(found - list.begin()));
                          if (auto shown = show_menu_bar_after(*state, **menu); !shown) {
                            return shown.error();
                          }
@@ -434,7 +393,7 @@ Facility menu_facility(std::shared_ptr<FacilityState> state, std::string product
                          Result<std::size_t> at = position_argument(arguments, list.size(), false);
                          if (!at) return at.error();
                          Node removed = list[*at];
-                         list.erase(list.begin() + static_cast<std::ptrdiff_t>(*at));
+                         remove_item_at(*menu, *at);
                          if (auto shown = show_menu_bar_after(*state, **menu); !shown) {
                            return shown.error();
                          }
@@ -458,8 +417,9 @@ Facility menu_facility(std::shared_ptr<FacilityState> state, std::string product
                          if (!menu) return menu.error();
                          Result<std::string> id = arguments.text("id");
                          if (!id) return id.error();
-                         std::set<const MenuNode*> seen;
-                         return find_item(*state, **menu, *id, seen);
+                         Node found = find_by_id(**menu, *id);
+                         if (!found) return nlohmann::json(nullptr);
+                         return describe(*state, found);
                        }},
           CommandEntry{"popup", [state](Args arguments) { return popup(*state, arguments); }},
           on_node(state, "text",

@@ -1,7 +1,6 @@
 #include "shell/commands/facilities/menu_accelerator.h"
 
 #include <algorithm>
-#include <array>
 #include <cctype>
 #include <string>
 
@@ -14,10 +13,6 @@ std::string lower(std::string_view text) {
                  [](unsigned char c) { return std::tolower(c); });
   return lowered;
 }
-
-constexpr std::array<std::string_view, 16> named_keys{
-    "enter", "escape", "esc",    "space",    "tab", "backspace", "delete", "insert",
-    "home",  "end",    "pageup", "pagedown", "up",  "down",      "left",   "right"};
 
 bool is_function_key(std::string_view key) {
   if (key.size() < 2 || key.size() > 3 || key[0] != 'f') return false;
@@ -72,14 +67,18 @@ Result<platform::MenuAccelerator> parse_accelerator(std::string_view text) {
   }
   const std::string lowered = lower(key);
   if (lowered.empty()) return invalid(text, "it names no key");
-  const bool printable =
-      lowered.size() == 1 && std::isgraph(static_cast<unsigned char>(lowered[0]));
-  const bool named = lowered == "plus" ||
-                     std::find(named_keys.begin(), named_keys.end(), lowered) != named_keys.end();
-  if (!printable && !named && !is_function_key(lowered)) {
+  if (lowered.size() == 1 && std::isgraph(static_cast<unsigned char>(lowered[0]))) {
+    accelerator.key = std::string(key);
+  } else if (is_function_key(lowered)) {
+    accelerator.key = "F" + lowered.substr(1);
+  } else if (auto named =
+                 std::find_if(std::begin(accelerator_keys), std::end(accelerator_keys),
+                              [&](const AcceleratorKey& known) { return known.name == lowered; });
+             named != std::end(accelerator_keys)) {
+    accelerator.key = std::string(named->key);
+  } else {
     return invalid(text, "unknown key " + std::string(key));
   }
-  accelerator.key = lowered == "plus" ? "+" : std::string(key);
   return accelerator;
 }
 

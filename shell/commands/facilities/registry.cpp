@@ -6,6 +6,9 @@ namespace tindrel::commands {
 Result<FacilityRegistry> shell_facilities(FacilityDependencies dependencies) {
   auto state = std::make_shared<FacilityState>();
   state->desktop = dependencies.desktop;
+  if (dependencies.run_on_main_thread) {
+    state->images = std::make_unique<ImageQueue>(std::move(dependencies.run_on_main_thread));
+  }
   FacilityRegistry registry;
   registry.add(path_facility(PathDependencies{dependencies.desktop, dependencies.app.identifier,
                                               dependencies.resource_directory}));

@@ -14,7 +14,8 @@ Facility resources_facility(std::shared_ptr<FacilityState> state) {
                                       if (auto closed = state->resources.close(*rid); !closed)
                                         return closed.error();
                                       return nlohmann::json(nullptr);
-                                    }},
+                                    },
+                                    nullptr},
                    });
 }
 

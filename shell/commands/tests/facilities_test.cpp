@@ -2,9 +2,11 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "shell/commands/facilities/facilities.h"
 #include "shell/commands/facilities/menu_accelerator.h"
+#include "shell/commands/facilities/menu_tree.h"
 #include "shell/commands/facilities/path_text.h"
 #include "shell/commands/tests/fake_desktop.h"
 #include "shell/commands/tests/recorded_reply.h"
@@ -148,7 +150,19 @@ TEST(FacilityArguments, a_wrong_or_missing_argument_is_named_in_the_refusal) {
        "The image is larger than 1048576 pixels."},
       {"plugin:image|from_bytes",
        {{"bytes", {1, 2, 3}}},
-       "The bytes are no image this desktop can read: Unrecognized image file format"},
+       "The bytes are no PNG, JPEG, GIF, ICO, WebP or BMP image."},
+      {"plugin:image|from_bytes",
+       {{"bytes",
+         {'<', 's', 'v', 'g', ' ', 'w', 'i', 'd', 't', 'h', '=', '"', '1', '"', '/', '>'}}},
+       "The bytes are no PNG, JPEG, GIF, ICO, WebP or BMP image."},
+      {"plugin:image|from_bytes",
+       {{"bytes", {0x89, 'P', 'N', 'G',  '\r', '\n', 0x1a, '\n', 0,    0, 0, 13, 'I', 'H', 'D',
+                   'R',  0,   0,   0x9c, 0x40, 0,    0,    0x9c, 0x40, 8, 6, 0,  0,   0}}},
+       "The image is larger than 1048576 pixels."},
+      {"plugin:image|from_bytes",
+       {{"bytes", {'R', 'I', 'F', 'F', 30, 0,    0, 0, 'W', 'E', 'B', 'P', 'V', 'P', '8',
+                   'L', 5,   0,   0,   0,  0x2F, 0, 0, 0,   0,   0,   0,   0,   0,   0}}},
+       "The bytes are no image this desktop can read: Image type “webp” is not supported"},
       {"plugin:image|from_path",
        {{"path", "icon.png"}},
        "Invalid argument path of plugin:image|from_path: expected an absolute path."},
@@ -304,6 +318,21 @@ TEST(ResourceHandles, closed_or_replaced_pages_handles_are_gone_and_ids_never_re
   EXPECT_EQ(*table.add(std::make_shared<const platform::Image>()), 10001u);
 }
 
+TEST(ImageFacility, decodes_an_allowed_format_and_reads_its_pixels_back) {
+  Shell shell;
+  // 2 × 1 pixels, straight alpha.
+  const nlohmann::json png{137, 80,  78,  71,  13, 10,  26,  10, 0,  0,  0,   13,  73,  72, 68,
+                           82,  0,   0,   0,   2,  0,   0,   0,  1,  8,  6,   0,   0,   0,  244,
+                           34,  127, 138, 0,   0,  0,   17,  73, 68, 65, 84,  120, 156, 99, 224,
+                           18,  145, 251, 175, 97, 100, 211, 0,  0,  8,  194, 2,   82,  6,  203,
+                           102, 190, 0,   0,   0,  0,   73,  69, 78, 68, 174, 66,  96,  130};
+  const auto rid = shell.value("plugin:image|from_bytes", {{"bytes", png}});
+  EXPECT_EQ(shell.value("plugin:image|size", {{"rid", rid}}),
+            (nlohmann::json{{"width", 2}, {"height", 1}}));
+  EXPECT_EQ(shell.value("plugin:image|rgba", {{"rid", rid}}),
+            (nlohmann::json{10, 20, 30, 255, 40, 50, 60, 128}));
+}
+
 TEST(MenuFacility, chosen_items_reach_the_page_that_made_them_and_the_bar_follows_changes) {
   Shell shell;
   auto make = [&](nlohmann::json args) { return shell.value("plugin:menu|new", args); };
@@ -382,9 +411,9 @@ int entries_in(const std::vector<platform::MenuEntry>& entries) {
 
 TEST(MenuFacility, submenus_shared_many_times_over_stay_cheap_to_search_and_show) {
   Shell shell;
-  // Each level holds the one below twice: 2^40 places for the bottom item.
+  // Each level holds the one below twice: 2^15 places for the bottom item.
   auto level = shell.value("plugin:menu|new", {{"kind", "MenuItem"}, {"text", "bottom"}});
-  for (int i = 0; i < 40; ++i) {
+  for (int i = 0; i < 15; ++i) {
     level = shell.value(
         "plugin:menu|new",
         {{"kind", "Submenu"}, {"text", "level"}, {"items", {level["rid"], level["rid"]}}});
@@ -397,6 +426,150 @@ TEST(MenuFacility, submenus_shared_many_times_over_stay_cheap_to_search_and_show
   EXPECT_LE(entries_in(shell.desktop.menu_bars.back()), 10001);
 }
 
+// A chain of submenus, each holding the one made before; its top's rid.
+nlohmann::json submenu_chain(Shell& shell, int depth, nlohmann::json bottom = nullptr) {
+  if (bottom.is_null())
+    bottom = shell.value("plugin:menu|new", {{"kind", "MenuItem"}, {"text", "x"}});
+  nlohmann::json below = bottom["rid"];
+  for (int i = 0; i < depth; ++i) {
+    below = shell.value("plugin:menu|new",
+                        {{"kind", "Submenu"}, {"text", "level"}, {"items", {below}}})["rid"];
+  }
+  return below;
+}
+
+TEST(MenuFacility, menus_nest_no_deeper_than_the_bar_shows_and_never_inside_themselves) {
+  const std::string too_deep = text("Menus nest at most 16 levels deep.");
+  const std::string itself = text("A submenu cannot hold itself.");
+  struct Case {
+    std::string what;
+    std::function<Answer(Shell&)> attempt;
+    std::string answer;
+  };
+  const Case cases[] = {
+      {"a menu over a chain of 15 submenus",
+       [](Shell& shell) {
+         return shell.call("plugin:menu|new",
+                           {{"kind", "Menu"}, {"items", {submenu_chain(shell, 15)}}});
+       },
+       ""},
+      {"a menu over a chain of 16 submenus",
+       [](Shell& shell) {
+         return shell.call("plugin:menu|new",
+                           {{"kind", "Menu"}, {"items", {submenu_chain(shell, 16)}}});
+       },
+       too_deep},
+      {"a submenu appended under a chain of 16",
+       [](Shell& shell) {
+         const auto bottom = shell.value("plugin:menu|new", {{"kind", "Submenu"}, {"text", "s"}});
+         submenu_chain(shell, 16, bottom);
+         return shell.call("plugin:menu|append",
+                           {{"rid", bottom["rid"]}, {"items", {submenu_chain(shell, 1)}}});
+       },
+       too_deep},
+      {"a chain inserted into a submenu a menu already holds",
+       [](Shell& shell) {
+         const auto held = shell.value("plugin:menu|new", {{"kind", "Submenu"}, {"text", "s"}});
+         shell.value("plugin:menu|new", {{"kind", "Menu"}, {"items", {held["rid"]}}});
+         return shell.call(
+             "plugin:menu|insert",
+             {{"rid", held["rid"]}, {"items", {submenu_chain(shell, 15)}}, {"position", 0}});
+       },
+       too_deep},
+      {"a chain appended where a deeper one was removed",
+       [](Shell& shell) {
+         const auto held = shell.value("plugin:menu|new", {{"kind", "Submenu"}, {"text", "s"}});
+         shell.value("plugin:menu|new", {{"kind", "Menu"}, {"items", {held["rid"]}}});
+         shell.value("plugin:menu|append",
+                     {{"rid", held["rid"]}, {"items", {submenu_chain(shell, 14)}}});
+         shell.value("plugin:menu|remove_at", {{"rid", held["rid"]}, {"position", 0}});
+         return shell.call("plugin:menu|append",
+                           {{"rid", held["rid"]}, {"items", {submenu_chain(shell, 14)}}});
+       },
+       "null"},
+      {"a submenu appended to itself",
+       [](Shell& shell) {
+         const auto a = shell.value("plugin:menu|new", {{"kind", "Submenu"}, {"text", "a"}});
+         return shell.call("plugin:menu|append", {{"rid", a["rid"]}, {"items", {a["rid"]}}});
+       },
+       itself},
+      {"A holds B, then B takes A",
+       [](Shell& shell) {
+         const auto b = shell.value("plugin:menu|new", {{"kind", "Submenu"}, {"text", "b"}});
+         const auto a = shell.value("plugin:menu|new",
+                                    {{"kind", "Submenu"}, {"text", "a"}, {"items", {b["rid"]}}});
+         return shell.call("plugin:menu|append", {{"rid", b["rid"]}, {"items", {a["rid"]}}});
+       },
+       itself},
+      {"the top of a chain put under its bottom",
+       [](Shell& shell) {
+         const auto bottom = shell.value("plugin:menu|new", {{"kind", "Submenu"}, {"text", "b"}});
+         return shell.call("plugin:menu|prepend",
+                           {{"rid", bottom["rid"]}, {"items", {submenu_chain(shell, 3, bottom)}}});
+       },
+       itself},
+      {"a removal one past the end of the list",
+       [](Shell& shell) {
+         const auto a = shell.value(
+             "plugin:menu|new",
+             {{"kind", "Submenu"}, {"text", "a"}, {"items", {submenu_chain(shell, 0)}}});
+         return shell.call("plugin:menu|remove_at", {{"rid", a["rid"]}, {"position", 1}});
+       },
+       text("Invalid argument position of plugin:menu|remove_at: expected a whole number from 0 to "
+            "0.")},
+      {"a removal from an empty menu",
+       [](Shell& shell) {
+         const auto a = shell.value("plugin:menu|new", {{"kind", "Submenu"}, {"text", "a"}});
+         return shell.call("plugin:menu|remove_at", {{"rid", a["rid"]}, {"position", 0}});
+       },
+       text("The menu has no items.")},
+  };
+  for (const Case& c : cases) {
+    Shell shell;
+    const Answer answer = c.attempt(shell);
+    if (c.answer.empty()) {
+      EXPECT_TRUE(answer.resolved) << c.what << ": " << answer.json;
+    } else {
+      EXPECT_EQ(answer, (Answer{c.answer == "null", c.answer})) << c.what;
+    }
+  }
+}
+
+TEST(MenuFacility, the_deepest_item_is_found_and_shown_and_changes_to_it_reach_the_bar) {
+  Shell shell;
+  const auto bottom =
+      shell.value("plugin:menu|new", {{"kind", "MenuItem"}, {"id", "deep"}, {"text", "x"}});
+  const auto bar = shell.value("plugin:menu|new",
+                               {{"kind", "Menu"}, {"items", {submenu_chain(shell, 15, bottom)}}});
+  EXPECT_EQ(shell.value("plugin:menu|get", {{"rid", bar["rid"]}, {"id", "deep"}}), bottom);
+  shell.value("plugin:menu|set_as_app_menu", {{"rid", bar["rid"]}});
+  shell.value("plugin:menu|set_text", {{"rid", bottom["rid"]}, {"text", "y"}});
+  const platform::MenuEntry* entry = &shell.desktop.menu_bars.back().at(0);
+  for (int i = 1; i < 15; ++i) entry = &entry->children.at(0);
+  ASSERT_EQ(entry->children.size(), 1u);
+  EXPECT_EQ(entry->children[0].text, "y");
+}
+
+TEST(MenuTree, walks_and_releases_a_chain_far_deeper_than_any_stack) {
+  // Deeper than the page may nest, built here directly: the walks and the
+  // release must not depend on the bound.
+  auto bottom = std::make_shared<MenuNode>();
+  bottom->id = "bottom";
+  Node top = bottom;
+  for (int i = 0; i < 1'000'000; ++i) {
+    auto menu = std::make_shared<MenuNode>();
+    menu->kind = MenuKind::submenu;
+    menu->items.push_back(top);
+    top->holders.push_back(menu);
+    top = menu;
+  }
+  EXPECT_EQ(find_by_id(*top, "bottom"), bottom);
+  EXPECT_TRUE(is_within(*bottom, *top));
+  EXPECT_EQ(can_hold(bottom, {top}).error().text, "A submenu cannot hold itself.");
+  bottom.reset();
+  top.reset();
+}
+
 TEST(MenuAccelerator, reads_modifiers_and_one_key) {
   struct Case {
     std::string_view text;
@@ -406,7 +579,8 @@ TEST(MenuAccelerator, reads_modifiers_and_one_key) {
   const Case cases[] = {
       {"CmdOrCtrl+Shift+K", true, true, false, false, "K"},
       {"alt+F12", false, false, true, false, "F12"},
-      {"Super+Enter", false, false, false, true, "Enter"},
+      {"Super+Enter", false, false, false, true, "Return"},
+      {"shift+pagedown", false, true, false, false, "Page_Down"},
       {"Ctrl++", true, false, false, false, "+"},
       {"Ctrl+Plus", true, false, false, false, "+"},
       {",", false, false, false, false, ","},

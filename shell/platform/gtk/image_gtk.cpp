@@ -1,6 +1,8 @@
 #include <gdk-pixbuf/gdk-pixbuf.h>
 
+#include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "shell/platform/gtk/gobject_ptr.h"
 #include "shell/platform/platform.h"
@@ -8,18 +10,21 @@
 namespace tindrel::platform {
 namespace {
 
+// Small enough that the decoder has read the header after the first one.
+constexpr std::size_t chunk_bytes = 16 * 1024;
+
 struct SizeLimit {
   std::size_t max_pixels;
   bool exceeded = false;
 };
 
-// Stops a huge image before its pixels are allocated.
-void on_size_prepared(GdkPixbufLoader* loader, int width, int height, gpointer data) {
+// The caller has read the header already: this catches a decoder that
+// finds another size than the header says.
+void on_size_prepared(GdkPixbufLoader*, int width, int height, gpointer data) {
   auto* limit = static_cast<SizeLimit*>(data);
   if (width <= 0 || height <= 0 ||
       static_cast<std::size_t>(width) * static_cast<std::size_t>(height) > limit->max_pixels) {
     limit->exceeded = true;
-    gdk_pixbuf_loader_set_size(loader, 1, 1);
   }
 }
 
@@ -30,23 +35,40 @@ Failure not_an_image(GError* error) {
   return failure;
 }
 
+Failure too_large(std::size_t max_pixels) {
+  return fail("The image is larger than " + std::to_string(max_pixels) + " pixels.");
+}
+
 }  // namespace
 
-Result<Image> decode_image(const std::vector<std::uint8_t>& bytes, std::size_t max_pixels) {
+Result<Image> decode_image(const std::vector<std::uint8_t>& bytes, std::string_view decoder,
+                           std::size_t max_pixels) {
   if (bytes.empty()) return fail("The image has no bytes.");
-  gtk::GObjectPtr<GdkPixbufLoader> loader(gdk_pixbuf_loader_new());
+  GError* error = nullptr;
+  gtk::GObjectPtr<GdkPixbufLoader> loader(
+      gdk_pixbuf_loader_new_with_type(std::string(decoder).c_str(), &error));
+  if (!loader) return not_an_image(error);
   SizeLimit limit{max_pixels};
   g_signal_connect(loader.get(), "size-prepared", G_CALLBACK(on_size_prepared), &limit);
-  GError* error = nullptr;
-  const bool written = gdk_pixbuf_loader_write(loader.get(), bytes.data(), bytes.size(), &error);
-  if (!written) {
-    gdk_pixbuf_loader_close(loader.get(), nullptr);
-    return not_an_image(error);
+  // In pieces, so that a size over the limit stops the decoder before it
+  // has made the pixels.
+  for (std::size_t at = 0; at < bytes.size(); at += chunk_bytes) {
+    const std::size_t size = std::min(chunk_bytes, bytes.size() - at);
+    if (!gdk_pixbuf_loader_write(loader.get(), bytes.data() + at, size, &error)) {
+      gdk_pixbuf_loader_close(loader.get(), nullptr);
+      if (limit.exceeded) {
+        g_clear_error(&error);
+        return too_large(max_pixels);
+      }
+      return not_an_image(error);
+    }
+    if (limit.exceeded) {
+      gdk_pixbuf_loader_close(loader.get(), nullptr);
+      return too_large(max_pixels);
+    }
   }
   if (!gdk_pixbuf_loader_close(loader.get(), &error)) return not_an_image(error);
-  if (limit.exceeded) {
-    return fail("The image is larger than " + std::to_string(max_pixels) + " pixels.");
-  }
+  if (limit.exceeded) return too_large(max_pixels);
   GdkPixbuf* decoded = gdk_pixbuf_loader_get_pixbuf(loader.get());
   if (!decoded) return not_an_image(nullptr);
   gtk::GObjectPtr<GdkPixbuf> pixbuf(gdk_pixbuf_add_alpha(decoded, FALSE, 0, 0, 0));

@@ -1,6 +1,8 @@
 #include <gdk-pixbuf/gdk-pixbuf.h>
 
+#include <algorithm>
 #include <map>
+#include <memory>
 #include <string>
 
 #include "shell/platform/gtk/desktop_gtk.h"
@@ -20,39 +22,46 @@ std::string label_text(const std::string& text) {
   return escaped;
 }
 
-const std::map<std::string, std::string>& key_names() {
-  static const std::map<std::string, std::string> names{
-      {"enter", "Return"},
-      {"return", "Return"},
-      {"escape", "Escape"},
-      {"esc", "Escape"},
-      {"space", "space"},
-      {"tab", "Tab"},
-      {"backspace", "BackSpace"},
-      {"delete", "Delete"},
-      {"insert", "Insert"},
-      {"home", "Home"},
-      {"end", "End"},
-      {"pageup", "Page_Up"},
-      {"pagedown", "Page_Down"},
-      {"up", "Up"},
-      {"down", "Down"},
-      {"left", "Left"},
-      {"right", "Right"},
-      {",", "comma"},
-      {".", "period"},
-      {"/", "slash"},
-      {"-", "minus"},
-      {"=", "equal"},
-      {";", "semicolon"},
-      {"'", "apostrophe"},
-      {"[", "bracketleft"},
-      {"]", "bracketright"},
-      {"\\", "backslash"},
-      {"`", "grave"},
-      {"+", "plus"},
-  };
-  return names;
+// Menus draw icons at 16 pixels, twice that on a doubled screen.
+constexpr int largest_icon_side = 32;
+
+struct MenuIcon {
+  std::weak_ptr<const Image> image;
+  GVariant* icon = nullptr;
+};
+
+// The icon as a menu item takes it, made once per image and shared by every
+// item and every rebuild: making it means scaling and encoding the pixels.
+GVariant* menu_icon(const std::shared_ptr<const Image>& image) {
+  // Main thread only, as every menu is.
+  static std::map<const Image*, MenuIcon> icons;
+  static std::size_t swept_at = 64;
+  auto found = icons.find(image.get());
+  if (found != icons.end() && found->second.image.lock() == image) return found->second.icon;
+  if (found != icons.end()) {
+    g_variant_unref(found->second.icon);
+    icons.erase(found);
+  }
+  if (icons.size() >= swept_at) {
+    std::erase_if(icons, [](auto& entry) {
+      if (!entry.second.image.expired()) return false;
+      g_variant_unref(entry.second.icon);
+      return true;
+    });
+    swept_at = std::max<std::size_t>(64, 2 * icons.size());
+  }
+  GObjectPtr<GdkPixbuf> pixbuf(pixbuf_from_rgba(image->rgba, image->width, image->height));
+  const int side = std::max(image->width, image->height);
+  if (side > largest_icon_side) {
+    const auto scaled = [&](int length) { return std::max(1, length * largest_icon_side / side); };
+    pixbuf = GObjectPtr<GdkPixbuf>(gdk_pixbuf_scale_simple(
+        pixbuf.get(), scaled(image->width), scaled(image->height), GDK_INTERP_BILINEAR));
+  }
+  GVariant* icon = pixbuf ? g_icon_serialize(G_ICON(pixbuf.get())) : nullptr;
+  if (!icon) return nullptr;
+  g_variant_ref_sink(icon);
+  icons[image.get()] = MenuIcon{image, icon};
+  return icon;
 }
 
 void on_item_activated(GSimpleAction* action, GVariant*, gpointer data) {
@@ -94,9 +103,9 @@ GMenuItem* item_of(const MenuEntry& entry, GSimpleActionGroup* actions, const ch
     }
   }
   if (entry.icon && entry.icon->width > 0) {
-    GObjectPtr<GdkPixbuf> icon(
-        pixbuf_from_rgba(entry.icon->rgba, entry.icon->width, entry.icon->height));
-    g_menu_item_set_icon(item, G_ICON(icon.get()));
+    if (GVariant* icon = menu_icon(entry.icon)) {
+      g_menu_item_set_attribute_value(item, G_MENU_ATTRIBUTE_ICON, icon);
+    }
   }
   return item;
 }
@@ -104,15 +113,12 @@ GMenuItem* item_of(const MenuEntry& entry, GSimpleActionGroup* actions, const ch
 }  // namespace
 
 std::string accelerator_text(const MenuAccelerator& accelerator) {
+  // A character by its keysym ("comma" for ","); a longer key is named already.
   std::string key = accelerator.key;
-  std::string lower;
-  for (unsigned char c : key) lower += static_cast<char>(g_ascii_tolower(c));
-  if (auto named = key_names().find(lower); named != key_names().end()) {
-    key = named->second;
-  } else if (key.size() == 1) {
-    key = lower;
-  } else if (lower.size() >= 2 && lower[0] == 'f') {
-    key = "F" + key.substr(1);
+  if (key.size() == 1) {
+    const guint keyval = gdk_unicode_to_keyval(g_unichar_tolower(static_cast<guchar>(key[0])));
+    const char* name = gdk_keyval_name(keyval);
+    key = name ? name : "";
   }
   std::string text;
   if (accelerator.primary) text += "<Primary>";

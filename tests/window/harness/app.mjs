@@ -61,13 +61,15 @@ export function bundleWithSilentEngine(context) {
   };
 }
 
-// WebKitWebDriver starts the app itself, so a small wrapper notes how the app ended.
-function statusRecordingWrapper(context, executable) {
+// WebKitWebDriver starts the app itself, so a small wrapper notes how the app ended; with
+// `stackKiB` the app's main thread gets a stack of that size.
+function statusRecordingWrapper(context, executable, stackKiB) {
   const wrapper = join(context.directory, "app-under-driver");
   const statusFile = join(context.directory, "app-exit-status");
+  const limit = stackKiB ? `ulimit -s ${stackKiB}\n` : "";
   writeFileSync(
     wrapper,
-    `#!/bin/sh\n'${executable}' "$@" >> '${join(context.directory, "app.log")}' 2>&1\necho $? > '${statusFile}'\n`,
+    `#!/bin/sh\n${limit}'${executable}' "$@" >> '${join(context.directory, "app.log")}' 2>&1\necho $? > '${statusFile}'\n`,
   );
   chmodSync(wrapper, 0o755);
   return {
@@ -78,9 +80,9 @@ function statusRecordingWrapper(context, executable) {
   };
 }
 
-export async function openAutomationSession(context, { executable = automationExecutable() } = {}) {
+export async function openAutomationSession(context, { executable = automationExecutable(), stackKiB } = {}) {
   const driver = await startWebDriver(context);
-  const app = statusRecordingWrapper(context, requireExecutable(executable));
+  const app = statusRecordingWrapper(context, requireExecutable(executable), stackKiB);
   const session = await newSession(driver, app.wrapper);
   context.cleanups.push(() => session.end());
   return { driver, session, app };
