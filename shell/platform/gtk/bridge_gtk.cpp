@@ -96,9 +96,10 @@ void set_channel_open(ViewBridge* bridge, bool open) {
 // post would otherwise be copied into this process before anyone could refuse
 // it. The handler closes when the answer for another origin's page arrives,
 // before that page's document exists, so that not even its first script finds
-// it; it opens again as soon as a load of our own page starts, since the
-// page-start script takes it first thing, and whenever a load ends on our page
-// (one that was cancelled, or became a download, leaves ours in place).
+// it; it opens again when a load of our own page starts or its answer arrives,
+// since the page-start script takes it first thing, and whenever a load ends
+// on our page (one that was cancelled, or became a download, leaves ours in
+// place).
 void follow_page(ViewBridge* bridge, const char* uri) {
   set_channel_open(bridge, is_own_address(*bridge->content, uri));
 }
@@ -113,11 +114,12 @@ gboolean on_response_decided(WebKitWebView*, WebKitPolicyDecision* decision,
     return FALSE;
   }
   auto* bridge = static_cast<ViewBridge*>(data);
-  if (!is_own_address(
-          *bridge->content,
-          webkit_uri_request_get_uri(webkit_response_policy_decision_get_request(response)))) {
-    set_channel_open(bridge, false);
-  }
+  // Either way before the document exists: a page of ours reached from one
+  // that is not (the stopped-view page's button) finds the channel at its start.
+  set_channel_open(
+      bridge,
+      is_own_address(*bridge->content, webkit_uri_request_get_uri(
+                                           webkit_response_policy_decision_get_request(response))));
   return FALSE;
 }
 
