@@ -8,13 +8,12 @@
 // shows its stopped page at the third.
 //   TINDREL_APP  the bundle (default build/Tindrel Test.app)
 //   ROUNDS       rounds of each (default 7)
-import { readFileSync, readdirSync } from "node:fs";
 import { performance } from "node:perf_hooks";
 import { findWindow } from "../../tests/window/harness/display.mjs";
 import { join } from "node:path";
 import { releaseExecutable } from "../../tests/window/harness/context.mjs";
 import { startReleaseAppOnBus } from "../../tests/window/harness/app.mjs";
-import { stopProcess } from "../../tests/window/harness/processes.mjs";
+import { stopProcess, webProcessesOf } from "../../tests/window/harness/processes.mjs";
 import { bundleVersion, startBundledEngine, waitForDiscovery } from "../../tests/end-to-end/support/engine.mjs";
 import { observedEngineEnv } from "../common/starts.mjs";
 import { waitFor } from "../../tests/window/harness/wait.mjs";
@@ -22,28 +21,7 @@ import { benchmark, describe, distribution, logLines, startSessionBus } from "..
 
 const rounds = Number(process.env.ROUNDS || 7);
 
-const parentOf = (pid) => {
-  try {
-    return Number(readFileSync(`/proc/${pid}/stat`, "utf8").split(") ")[1].split(" ")[1]);
-  } catch {
-    return 0;
-  }
-};
-const descendsFrom = (pid, ancestor) => {
-  for (let at = pid; at > 1; at = parentOf(at)) if (at === ancestor) return true;
-  return false;
-};
-const webProcesses = (app) =>
-  readdirSync("/proc")
-    .filter((name) => /^\d+$/.test(name))
-    .map(Number)
-    .filter((pid) => {
-      try {
-        return readFileSync(`/proc/${pid}/comm`, "utf8").trim() === "WebKitWebProces" && descendsFrom(pid, app.pid);
-      } catch {
-        return false;
-      }
-    });
+const webProcesses = (app) => webProcessesOf(app.pid);
 const epochNow = () => performance.timeOrigin + performance.now();
 
 // When the page first had settings.read answered after `since` (epoch ms), from the engine's log.

@@ -4,40 +4,16 @@
 // What ended the process goes nowhere, standard error included. (A WebDriver session ends with its
 // page's process, so these drive the release app.)
 import assert from "node:assert/strict";
-import { copyFileSync, mkdirSync, readFileSync, readdirSync, writeFileSync } from "node:fs";
+import { copyFileSync, mkdirSync, readFileSync } from "node:fs";
 import { join } from "node:path";
 import { setTimeout as delay } from "node:timers/promises";
 import { windowTest, screenshotFolder } from "./harness/context.mjs";
 import { startReleaseApp, bundleWithSilentEngine } from "./harness/app.mjs";
-import { processesWithHome } from "./harness/processes.mjs";
+import { processesWithHome, webProcessesOf } from "./harness/processes.mjs";
 import { findWindow, waitUntilPainted, pressKeys } from "./harness/display.mjs";
 import { waitFor } from "./harness/wait.mjs";
 
-function parentOf(pid) {
-  try {
-    return Number(readFileSync(`/proc/${pid}/stat`, "utf8").split(") ")[1].split(" ")[1]);
-  } catch {
-    return 0;
-  }
-}
-
-function descendsFrom(pid, ancestor) {
-  for (let at = pid; at > 1; at = parentOf(at)) if (at === ancestor) return true;
-  return false;
-}
-
-function webProcesses(app) {
-  return readdirSync("/proc")
-    .filter((name) => /^\d+$/.test(name))
-    .map(Number)
-    .filter((pid) => {
-      try {
-        return readFileSync(`/proc/${pid}/comm`, "utf8").trim() === "WebKitWebProces" && descendsFrom(pid, app.pid);
-      } catch {
-        return false;
-      }
-    });
-}
+const webProcesses = (app) => webProcessesOf(app.pid);
 
 // The start page links to the engine through the bridge's engine_connect. Here the engine is a
 // stand-in that never comes up, so every connect that runs launches one more: their number counts

@@ -110,3 +110,30 @@ export async function killProcessesWithHome(home) {
   }
   return pids;
 }
+
+function parentOf(pid) {
+  try {
+    return Number(readFileSync(`/proc/${pid}/stat`, "utf8").split(") ")[1].split(" ")[1]);
+  } catch {
+    return 0;
+  }
+}
+
+function descendsFrom(pid, ancestor) {
+  for (let at = pid; at > 1; at = parentOf(at)) if (at === ancestor) return true;
+  return false;
+}
+
+// The WebKit web processes below the process `ancestor` (the kernel cuts the name at 15 bytes).
+export function webProcessesOf(ancestor) {
+  return readdirSync("/proc")
+    .filter((name) => /^\d+$/.test(name))
+    .map(Number)
+    .filter((pid) => {
+      try {
+        return readFileSync(`/proc/${pid}/comm`, "utf8").trim() === "WebKitWebProces" && descendsFrom(pid, ancestor);
+      } catch {
+        return false;
+      }
+    });
+}

@@ -2,23 +2,9 @@
 // differs from the unfocused picture by at least 3:1 all around the control, and focus never falls
 // to the page when the focused control goes away. Each focused picture is kept as a reference.
 import type { Locator, Page } from '@playwright/test';
-import { box, developmentPagesUrl, pagesUrl } from '../pages/fixtures';
-import { ReferenceEngine } from '../setup/engines';
-import { expect, test as setupTest } from '../setup/screen';
-
-const test = setupTest.extend<{ screenEngine: ReferenceEngine; url: (path: string) => string }>({
-	// eslint-disable-next-line no-empty-pattern
-	url: async ({}, use, info) => use(info.project.name === 'development' ? developmentPagesUrl : pagesUrl),
-	screenEngine: async ({ url }, use) => {
-		const engine = new ReferenceEngine(new URL(url('/')).origin);
-		try {
-			await engine.start();
-			await use(engine);
-		} finally {
-			await engine.dispose();
-		}
-	}
-});
+import { box } from '../pages/fixtures';
+import { expect } from '../setup/screen';
+import { test } from './both-builds';
 
 // A 1024 px window at 200 %.
 test.use({ deviceScaleFactor: 2, viewport: { width: 512, height: 720 } });

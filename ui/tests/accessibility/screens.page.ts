@@ -1,27 +1,12 @@
 // Every state of both screens, in the build of this project, at a narrow and a wide window: axe-core
 // finds nothing at any impact.
 import type { Page } from '@playwright/test';
-import { developmentPagesUrl, pagesUrl } from '../pages/fixtures';
-import { ReferenceEngine } from '../setup/engines';
-import { expect, test as setupTest } from '../setup/screen';
+import { expect } from '../setup/screen';
+import { test } from './both-builds';
 import { axeViolations } from './axe';
 
 const widths = [360, 1024];
 const account = { name: 'Ada Lovelace', email: 'ada@example.com' };
-
-const test = setupTest.extend<{ screenEngine: ReferenceEngine; url: (path: string) => string }>({
-	// eslint-disable-next-line no-empty-pattern
-	url: async ({}, use, info) => use(info.project.name === 'development' ? developmentPagesUrl : pagesUrl),
-	screenEngine: async ({ url }, use) => {
-		const engine = new ReferenceEngine(new URL(url('/')).origin);
-		try {
-			await engine.start();
-			await use(engine);
-		} finally {
-			await engine.dispose();
-		}
-	}
-});
 
 /** Checks the page as it is now at each width; transitions are let end first. */
 async function expectNoViolations(page: Page, state: string) {
