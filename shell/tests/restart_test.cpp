@@ -1,4 +1,5 @@
 #include "shell/restart.h"
+#include <filesystem>
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -26,8 +27,9 @@ struct Started {
 class RestartFixture : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/tindrel-restart-XXXXXX";
-    root_ = mkdtemp(pattern);
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "tindrel-restart-XXXXXX").string();
+    root_ = mkdtemp(pattern.data());
     macos_ = root_ / "Tindrel Test.app" / "Contents" / "MacOS";
     fs::create_directories(macos_);
     std::ofstream(macos_.parent_path() / "Info.plist") << R"(<?xml version="1.0" encoding="UTF-8"?>

@@ -33,8 +33,9 @@ std::string read_all(const std::filesystem::path& path) {
 
 // Runs the program with a private HOME and no display, its streams in files.
 Outcome run_program(const std::string& program) {
-  char pattern[] = "/tmp/tindrel-startup-XXXXXX";
-  const std::filesystem::path home = mkdtemp(pattern);
+  std::string pattern =
+      (std::filesystem::temp_directory_path() / "tindrel-startup-XXXXXX").string();
+  const std::filesystem::path home = mkdtemp(pattern.data());
   const auto out_path = home / "stdout";
   const auto err_path = home / "stderr";
   posix_spawn_file_actions_t actions;

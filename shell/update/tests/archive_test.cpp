@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <filesystem>
 
 #include "shell/update/archive_rules.h"
 #include "shell/update/tests/signing.h"
@@ -73,8 +74,9 @@ TEST(ArchiveRules, the_first_component_goes_and_nothing_may_leave_the_bundle) {
 class Unpacking : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/tindrel-unpack-XXXXXX";
-    root_ = mkdtemp(pattern);
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "tindrel-unpack-XXXXXX").string();
+    root_ = mkdtemp(pattern.data());
     into_ = root_ / "into";
     fs::create_directory(into_);
   }

@@ -1,3 +1,4 @@
+#include <filesystem>
 #include "shell/update/install_bundle.h"
 
 #include <grp.h>
@@ -64,8 +65,9 @@ struct FaultyFiles {
 class Installing : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/tindrel-install-XXXXXX";
-    root_ = mkdtemp(pattern);
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "tindrel-install-XXXXXX").string();
+    root_ = mkdtemp(pattern.data());
     place_ = root_ / "apps";
     installed_ = place_ / "Tindrel Test.app";
     fs::create_directories(installed_);

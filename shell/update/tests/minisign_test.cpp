@@ -1,4 +1,5 @@
 #include "shell/update/minisign.h"
+#include <filesystem>
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -42,8 +43,9 @@ TEST(Base64, decodes_canonical_text_and_says_what_is_wrong_with_the_rest) {
 class Signatures : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    char pattern[] = "/tmp/tindrel-minisign-XXXXXX";
-    directory_ = new fs::path(mkdtemp(pattern));
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "tindrel-minisign-XXXXXX").string();
+    directory_ = new fs::path(mkdtemp(pattern.data()));
     signer_ = new Signer(*directory_ / "ours");
     other_ = new Signer(*directory_ / "theirs");
   }
