@@ -73,8 +73,6 @@ Facility opener_facility(OpenUrl open_url, platform::Desktop& desktop) {
   return Facility{
       .name = "opener",
       .commands = {"open_url", "reveal_item_in_dir"},
-      // open_url checks its url itself, once, as it opens it.
-      .check_scope = {},
       .handle =
           [open_url = std::move(open_url), &desktop](std::string_view command,
                                                      const nlohmann::json& arguments,
