@@ -128,7 +128,7 @@ Result<void> build(RunningShell& running, const std::vector<std::string>& argume
           },
       .open_url = platform::open_url,
       .updater_section = configuration.updater_section,
-      .desktop = &platform::desktop(),
+      .desktop = platform::desktop(),
       .resource_directory = resource_directory,
       .product_name = configuration.identity.product_name,
       .developer_extras = developer_extras_built(),

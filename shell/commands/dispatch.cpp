@@ -182,8 +182,8 @@ void dispatch_command(const CommandRoutes& routes, const platform::BridgeMessage
   const bool keyed = !routes.bridge_key.empty() && request->key == routes.bridge_key;
   const CommandName name = parse_command_name(request->name);
   if (auto allowed = check_command(
-          routes.facilities, CommandCall{name, message.window_label,
-                                         keyed ? origin : std::string_view(), request->arguments});
+          routes.facilities,
+          CommandCall{name, message.window_label, keyed ? origin : std::string_view()});
       !allowed) {
     reject_with_text(reply, allowed.error().text);
     return;

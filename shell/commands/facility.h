@@ -11,7 +11,6 @@
 #include <string_view>
 #include <vector>
 
-#include "shell/base/result.h"
 #include "shell/commands/command_reply.h"
 
 namespace tindrel::commands {
@@ -20,10 +19,6 @@ struct Facility {
   std::string name;
   // The commands it implements; a granted command not listed is not found.
   std::vector<std::string> commands = {};
-  // Refuses arguments outside the facility's scope, before the call goes
-  // through; empty when the facility has no scope.
-  std::function<Result<void>(std::string_view command, const nlohmann::json& arguments)>
-      check_scope = {};
   // Answers exactly once, now or later, for each listed command.
   std::function<void(std::string_view command, nlohmann::json arguments, const CommandReply& reply)>
       handle = {};

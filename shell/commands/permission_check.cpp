@@ -31,7 +31,6 @@ Result<void> check_command(const FacilityRegistry& registry, const CommandCall& 
 
   const Facility* facility = registry.find(call.name.facility);
   if (!facility) return fail("plugin " + std::string(call.name.facility) + " not found");
-  if (facility->check_scope) return facility->check_scope(call.name.command, call.arguments);
   return {};
 }
 

@@ -3,8 +3,6 @@
 // What the pages may ask of the shell. Every command, the application's own
 // included, is answered only for window "main" on the app's own origin.
 
-#include <nlohmann/json.hpp>
-
 #include <string>
 #include <string_view>
 
@@ -23,7 +21,6 @@ struct CommandCall {
   std::string_view window_label;
   // Origin of the calling page, "scheme://host[:port]" (see page_origin).
   std::string_view origin;
-  const nlohmann::json& arguments;
 };
 
 // The only sender the shell answers at all: window "main" showing a page of
@@ -35,8 +32,8 @@ bool is_own_page(std::string_view window_label, std::string_view origin);
 Failure not_allowed(std::string_view name);
 
 // Allowed, or refused with the text the page receives:
-// "Command {name} not allowed by ACL", "plugin {facility} not found" or the
-// facility's own scope refusal.
+// "Command {name} not allowed by ACL" or "plugin {facility} not found". The
+// opener checks its url itself, as it opens it.
 Result<void> check_command(const FacilityRegistry& registry, const CommandCall& call);
 
 // "scheme://authority" of a page URL, for CommandCall::origin; empty when the

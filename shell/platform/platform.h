@@ -297,11 +297,11 @@ class Desktop {
  public:
   virtual ~Desktop() = default;
 
-  virtual std::vector<std::string> window_labels() = 0;
+  virtual Result<std::vector<std::string>> window_labels() = 0;
   virtual Result<WindowFacts> window(std::string_view label) = 0;
   virtual Result<void> toggle_maximize(std::string_view label) = 0;
-  virtual std::vector<WebViewFacts> web_views() = 0;
-  virtual std::vector<MonitorFacts> monitors() = 0;
+  virtual Result<std::vector<WebViewFacts>> web_views() = 0;
+  virtual Result<std::vector<MonitorFacts>> monitors() = 0;
   virtual Result<PixelPosition> cursor_position() = 0;
   // Opens the web inspector of the window's view, or closes it when open.
   virtual Result<void> toggle_inspector(std::string_view label) = 0;

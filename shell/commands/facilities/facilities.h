@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "shell/base/result.h"
+#include "shell/commands/facilities/absent_desktop.h"
 #include "shell/commands/facilities/facility_state.h"
 #include "shell/commands/facility.h"
 #include "shell/platform/platform.h"
@@ -33,8 +34,8 @@ struct FacilityDependencies {
   OpenUrl open_url;
   // The configuration's "updater" section.
   std::string_view updater_section;
-  // Null where there is no desktop (the facilities then say so).
-  platform::Desktop* desktop = nullptr;
+  // Without a desktop, the absent one: the facilities then say so.
+  platform::Desktop& desktop = absent_desktop();
   ResourceDirectory resource_directory = {};
   std::string product_name = {};
   // Whether the web views may show the developer tools.
@@ -45,7 +46,7 @@ struct FacilityDependencies {
 };
 
 struct PathDependencies {
-  platform::Desktop* desktop = nullptr;
+  platform::Desktop& desktop;
   // Names the app's own folders below the desktop's.
   std::string identifier;
   ResourceDirectory resource_directory;
@@ -53,14 +54,14 @@ struct PathDependencies {
 
 Facility path_facility(PathDependencies dependencies);
 Facility event_facility(std::shared_ptr<FacilityState> state);
-Facility window_facility(platform::Desktop* desktop = nullptr);
-Facility webview_facility(platform::Desktop* desktop = nullptr, bool developer_extras = false);
+Facility window_facility(platform::Desktop& desktop);
+Facility webview_facility(platform::Desktop& desktop, bool developer_extras = false);
 Facility app_facility(AppFacts facts, std::shared_ptr<FacilityState> state = nullptr);
 Facility resources_facility(std::shared_ptr<FacilityState> state);
 Facility image_facility(std::shared_ptr<FacilityState> state);
 // `product_name` titles the standard menu's first submenu.
 Facility menu_facility(std::shared_ptr<FacilityState> state, std::string product_name = "");
-Facility opener_facility(OpenUrl open_url, platform::Desktop* desktop = nullptr);
+Facility opener_facility(OpenUrl open_url, platform::Desktop& desktop = absent_desktop());
 // Set up from the "updater" section; a section the updater cannot use stops
 // the start-up. The page may call none of its commands.
 Result<Facility> updater_facility(std::string_view section);

@@ -81,9 +81,8 @@ std::vector<Listener> Listeners::of(std::string_view event) const {
 
 namespace {
 
-void send_to_page(platform::Desktop* desktop, const nlohmann::json& message) {
-  if (!desktop) return;
-  desktop->run_in_page(
+void send_to_page(platform::Desktop& desktop, const nlohmann::json& message) {
+  desktop.run_in_page(
       main_window_label,
       page_push_script(own_origin,
                        message.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)));

@@ -79,7 +79,9 @@ class Listeners {
 };
 
 struct FacilityState {
-  platform::Desktop* desktop = nullptr;
+  explicit FacilityState(platform::Desktop& desktop) : desktop(desktop) {}
+
+  platform::Desktop& desktop;
   ResourceTable resources;
   Listeners events;
   Listeners app_events;

@@ -106,8 +106,7 @@ platform::MenuEntry entry_of(const MenuNode& node) {
 
 Result<void> show_menu_bar(const FacilityState& state) {
   if (!state.menu_bar) return Done{};
-  if (!state.desktop) return fail("The desktop is not available.");
-  return state.desktop->install_menu_bar(entry_of(*state.menu_bar).children);
+  return state.desktop.install_menu_bar(entry_of(*state.menu_bar).children);
 }
 
 // After a change to `changed`: the bar is built anew only when it shows it.
@@ -302,10 +301,9 @@ Result<nlohmann::json> popup(FacilityState& state, const Arguments& arguments) {
     if (!y) return y.error();
     at = platform::PixelPosition{static_cast<int>(*x), static_cast<int>(*y)};
   }
-  if (!state.desktop) return fail("The desktop is not available.");
   const std::string label = window->value_or(std::string(main_window_label));
   if (label != main_window_label) return fail("There is no window labelled " + label + ".");
-  if (auto shown = state.desktop->popup_menu(label, entry_of(**menu).children, at); !shown)
+  if (auto shown = state.desktop.popup_menu(label, entry_of(**menu).children, at); !shown)
     return shown.error();
   return nlohmann::json(nullptr);
 }

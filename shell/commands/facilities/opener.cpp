@@ -33,7 +33,7 @@ void open_url_command(const OpenUrl& open_url, const nlohmann::json& arguments,
   }
 }
 
-void reveal_command(platform::Desktop* desktop, const nlohmann::json& values,
+void reveal_command(platform::Desktop& desktop, const nlohmann::json& values,
                     const CommandReply& reply) {
   const Arguments arguments(values, "plugin:opener|reveal_item_in_dir");
   Result<std::string> path = arguments.text("path");
@@ -45,12 +45,11 @@ void reveal_command(platform::Desktop* desktop, const nlohmann::json& values,
   if (!std::filesystem::exists(*path, error)) {
     return reject_with_text(reply, "The path " + *path + " does not exist.");
   }
-  if (!desktop) return reject_with_text(reply, "The desktop is not available.");
-  desktop->reveal_in_file_manager(std::filesystem::path(*path).lexically_normal(),
-                                  [reply](Result<void> shown) {
-                                    if (!shown) return reject_with_text(reply, shown.error().text);
-                                    reply->resolve("null");
-                                  });
+  desktop.reveal_in_file_manager(std::filesystem::path(*path).lexically_normal(),
+                                 [reply](Result<void> shown) {
+                                   if (!shown) return reject_with_text(reply, shown.error().text);
+                                   reply->resolve("null");
+                                 });
 }
 
 }  // namespace
@@ -70,16 +69,14 @@ Result<std::string> url_to_open(const nlohmann::json& arguments) {
   return url;
 }
 
-Facility opener_facility(OpenUrl open_url, platform::Desktop* desktop) {
+Facility opener_facility(OpenUrl open_url, platform::Desktop& desktop) {
   return Facility{
       .name = "opener",
       .commands = {"open_url", "reveal_item_in_dir"},
-      // open_url checks its url itself, once, as it opens it.
-      .check_scope = {},
       .handle =
-          [open_url = std::move(open_url), desktop](std::string_view command,
-                                                    const nlohmann::json& arguments,
-                                                    const CommandReply& reply) {
+          [open_url = std::move(open_url), &desktop](std::string_view command,
+                                                     const nlohmann::json& arguments,
+                                                     const CommandReply& reply) {
             if (command == "reveal_item_in_dir") return reveal_command(desktop, arguments, reply);
             open_url_command(open_url, arguments, reply);
           },

@@ -56,8 +56,7 @@ Result<std::filesystem::path> directory_of(const PathDependencies& dependencies,
     if (!dependencies.resource_directory) return fail("The resource directory is unknown.");
     return dependencies.resource_directory();
   }
-  if (!dependencies.desktop) return fail("The desktop is not available.");
-  Result<std::filesystem::path> base = dependencies.desktop->directory(name.kind);
+  Result<std::filesystem::path> base = dependencies.desktop.directory(name.kind);
   if (!base || name.base == Base::desktop) return base;
   return *base / dependencies.identifier;
 }

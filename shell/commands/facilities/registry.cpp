@@ -4,8 +4,7 @@
 namespace tindrel::commands {
 
 Result<FacilityRegistry> shell_facilities(FacilityDependencies dependencies) {
-  auto state = std::make_shared<FacilityState>();
-  state->desktop = dependencies.desktop;
+  auto state = std::make_shared<FacilityState>(dependencies.desktop);
   if (dependencies.run_on_main_thread) {
     state->images = std::make_unique<ImageQueue>(std::move(dependencies.run_on_main_thread));
   }
@@ -25,24 +24,21 @@ Result<FacilityRegistry> shell_facilities(FacilityDependencies dependencies) {
   registry.add(std::move(updater).value());
 
   // The state lives as long as the facilities that hold it, which is the run.
-  if (dependencies.desktop) {
-    std::weak_ptr<FacilityState> weak = state;
-    dependencies.desktop->observe({
-        .menu_activated =
-            [weak](std::uint64_t key) {
-              if (auto held = weak.lock()) menu_item_chosen(*held, key);
-            },
-        .page_replaced =
-            [weak](const std::string& label) {
-              if (auto held = weak.lock(); held && label == main_window_label)
-                held->page_replaced();
-            },
-        .window_event =
-            [weak](const std::string& label, platform::WindowEvent event) {
-              if (auto held = weak.lock()) window_event_happened(*held, label, event);
-            },
-    });
-  }
+  std::weak_ptr<FacilityState> weak = state;
+  dependencies.desktop.observe({
+      .menu_activated =
+          [weak](std::uint64_t key) {
+            if (auto held = weak.lock()) menu_item_chosen(*held, key);
+          },
+      .page_replaced =
+          [weak](const std::string& label) {
+            if (auto held = weak.lock(); held && label == main_window_label) held->page_replaced();
+          },
+      .window_event =
+          [weak](const std::string& label, platform::WindowEvent event) {
+            if (auto held = weak.lock()) window_event_happened(*held, label, event);
+          },
+  });
   return registry;
 }
 

@@ -9,8 +9,6 @@ namespace {
 using platform::Desktop;
 using platform::WindowFacts;
 
-Failure no_desktop() { return fail("The desktop is not available."); }
-
 // The window named by `label`, the page's own window "main" when none is given.
 Result<std::string> window_label(const Arguments& arguments) {
   Result<std::optional<std::string>> label = arguments.optional_text("label");
@@ -19,55 +17,55 @@ Result<std::string> window_label(const Arguments& arguments) {
 }
 
 // A query answered from the window's facts.
-CommandEntry fact(Desktop* desktop, std::string name,
+CommandEntry fact(Desktop& desktop, std::string name,
                   std::function<nlohmann::json(const WindowFacts&)> answer) {
   return CommandEntry{std::move(name),
-                      [desktop, answer](const Arguments& arguments) -> Result<nlohmann::json> {
-                        if (!desktop) return no_desktop();
+                      [&desktop, answer](const Arguments& arguments) -> Result<nlohmann::json> {
                         Result<std::string> label = window_label(arguments);
                         if (!label) return label.error();
-                        Result<WindowFacts> facts = desktop->window(*label);
+                        Result<WindowFacts> facts = desktop.window(*label);
                         if (!facts) return facts.error();
                         return answer(*facts);
                       }};
 }
 
 // A yes-or-no query: one body for all of them, keeping the executable small.
-CommandEntry flag(Desktop* desktop, std::string name, bool WindowFacts::*member) {
+CommandEntry flag(Desktop& desktop, std::string name, bool WindowFacts::*member) {
   return CommandEntry{std::move(name),
-                      [desktop, member](const Arguments& arguments) -> Result<nlohmann::json> {
-                        if (!desktop) return no_desktop();
+                      [&desktop, member](const Arguments& arguments) -> Result<nlohmann::json> {
                         Result<std::string> label = window_label(arguments);
                         if (!label) return label.error();
-                        Result<WindowFacts> facts = desktop->window(*label);
+                        Result<WindowFacts> facts = desktop.window(*label);
                         if (!facts) return facts.error();
                         return nlohmann::json((*facts).*member);
                       }};
 }
 
 // A query of the monitors, with the window's facts when it names one.
-CommandEntry monitors(Desktop* desktop, std::string name,
+CommandEntry monitors(Desktop& desktop, std::string name,
                       std::function<Result<nlohmann::json>(
                           const Arguments&, const std::vector<platform::MonitorFacts>&)>
                           answer) {
   return CommandEntry{std::move(name),
-                      [desktop, answer](const Arguments& arguments) -> Result<nlohmann::json> {
-                        if (!desktop) return no_desktop();
-                        return answer(arguments, desktop->monitors());
+                      [&desktop, answer](const Arguments& arguments) -> Result<nlohmann::json> {
+                        Result<std::vector<platform::MonitorFacts>> all = desktop.monitors();
+                        if (!all) return all.error();
+                        return answer(arguments, *all);
                       }};
 }
 
 }  // namespace
 
-Facility window_facility(Desktop* desktop) {
+Facility window_facility(Desktop& desktop) {
   using Monitors = std::vector<platform::MonitorFacts>;
   return table_facility(
       "window",
       {
           CommandEntry{"get_all_windows",
-                       [desktop](const Arguments&) -> Result<nlohmann::json> {
-                         if (!desktop) return no_desktop();
-                         return nlohmann::json(desktop->window_labels());
+                       [&desktop](const Arguments&) -> Result<nlohmann::json> {
+                         Result<std::vector<std::string>> labels = desktop.window_labels();
+                         if (!labels) return labels.error();
+                         return nlohmann::json(*labels);
                        }},
           fact(desktop, "title", [](const WindowFacts& f) { return f.title; }),
           fact(desktop, "theme",
@@ -96,17 +94,18 @@ Facility window_facility(Desktop* desktop) {
           flag(desktop, "is_content_protected", &WindowFacts::content_protected),
           flag(desktop, "is_visible_on_all_workspaces", &WindowFacts::visible_on_all_workspaces),
           CommandEntry{"current_monitor",
-                       [desktop](const Arguments& arguments) -> Result<nlohmann::json> {
-                         if (!desktop) return no_desktop();
+                       [&desktop](const Arguments& arguments) -> Result<nlohmann::json> {
                          Result<std::string> label = window_label(arguments);
                          if (!label) return label.error();
-                         Result<WindowFacts> facts = desktop->window(*label);
+                         Result<WindowFacts> facts = desktop.window(*label);
                          if (!facts) return facts.error();
-                         const Monitors all = desktop->monitors();
-                         if (facts->monitor < 0 || facts->monitor >= static_cast<int>(all.size())) {
+                         Result<Monitors> all = desktop.monitors();
+                         if (!all) return all.error();
+                         if (facts->monitor < 0 ||
+                             facts->monitor >= static_cast<int>(all->size())) {
                            return nlohmann::json(nullptr);
                          }
-                         return monitor_json(all[facts->monitor]);
+                         return monitor_json((*all)[facts->monitor]);
                        }},
           monitors(desktop, "primary_monitor",
                    [](const Arguments&, const Monitors& all) -> Result<nlohmann::json> {
@@ -133,18 +132,16 @@ Facility window_facility(Desktop* desktop) {
                      return list;
                    }),
           CommandEntry{"cursor_position",
-                       [desktop](const Arguments&) -> Result<nlohmann::json> {
-                         if (!desktop) return no_desktop();
-                         Result<platform::PixelPosition> position = desktop->cursor_position();
+                       [&desktop](const Arguments&) -> Result<nlohmann::json> {
+                         Result<platform::PixelPosition> position = desktop.cursor_position();
                          if (!position) return position.error();
                          return position_json(*position);
                        }},
           CommandEntry{"toggle_maximize",
-                       [desktop](const Arguments& arguments) -> Result<nlohmann::json> {
-                         if (!desktop) return no_desktop();
+                       [&desktop](const Arguments& arguments) -> Result<nlohmann::json> {
                          Result<std::string> label = window_label(arguments);
                          if (!label) return label.error();
-                         if (auto toggled = desktop->toggle_maximize(*label); !toggled)
+                         if (auto toggled = desktop.toggle_maximize(*label); !toggled)
                            return toggled.error();
                          return nlohmann::json(nullptr);
                        }},

@@ -63,8 +63,7 @@ struct Routes {
     routes.facilities.add(app_facility(AppFacts{"Tindrel Test", "0.1.0-build.7+569be990e358",
                                                 "invalid.tindrel-test.desktop", "app", "0.1.0"}));
     // Registered, but without the commands granted to it.
-    routes.facilities.add(
-        Facility{.name = "menu", .commands = {}, .check_scope = {}, .handle = {}});
+    routes.facilities.add(Facility{.name = "menu", .commands = {}, .handle = {}});
     routes.facilities.add(opener_facility([this](const std::string& url) -> Result<void> {
       opened.push_back(url);
       if (url.find("unhandled") != std::string::npos)

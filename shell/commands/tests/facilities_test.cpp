@@ -26,7 +26,7 @@ struct Shell {
   FacilityRegistry registry;
 
   explicit Shell(bool developer_extras = false)
-      : registry(testing::shell_registry(&desktop, developer_extras)) {}
+      : registry(testing::shell_registry(desktop, developer_extras)) {}
 
   Answer call(std::string_view name, const nlohmann::json& args = nlohmann::json::object()) {
     const std::string full(name);
@@ -234,6 +234,40 @@ TEST(WindowFacility, answers_from_the_desktop_and_finds_monitors_by_point) {
   EXPECT_EQ(shell.value("plugin:window|toggle_maximize"), nullptr);
   EXPECT_EQ(shell.value("plugin:window|is_maximized"), true);
   EXPECT_EQ(Shell(true).value("plugin:webview|toggle_devtools"), nullptr);
+}
+
+TEST(AbsentDesktop, whatever_needs_the_desktop_is_refused_with_one_text) {
+  const FacilityRegistry registry = testing::shell_registry();
+  auto call = [&](std::string_view facility, std::string_view command, nlohmann::json args) {
+    auto reply = std::make_shared<RecordedReply>();
+    registry.find(facility)->handle(command, std::move(args), reply);
+    EXPECT_EQ(reply->answers(), 1) << command;
+    return reply->answer().value_or(Answer{false, "no answer"});
+  };
+  const nlohmann::json bar = nlohmann::json::parse(call("menu", "new", {{"kind", "Menu"}}).json);
+  struct Case {
+    std::string facility, command;
+    nlohmann::json args;
+  };
+  const std::vector<Case> cases = {
+      {"window", "get_all_windows", nlohmann::json::object()},
+      {"window", "title", nlohmann::json::object()},
+      {"window", "current_monitor", nlohmann::json::object()},
+      {"window", "available_monitors", nlohmann::json::object()},
+      {"window", "cursor_position", nlohmann::json::object()},
+      {"window", "toggle_maximize", nlohmann::json::object()},
+      {"webview", "get_all_webviews", nlohmann::json::object()},
+      {"webview", "webview_size", nlohmann::json::object()},
+      {"path", "resolve_directory", {{"directory", "appData"}}},
+      {"menu", "set_as_app_menu", {{"rid", bar["rid"]}}},
+      {"menu", "popup", {{"rid", bar["rid"]}}},
+      {"opener", "reveal_item_in_dir", {{"path", "/"}}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(call(c.facility, c.command, c.args),
+              (Answer{false, text("The desktop is not available.")}))
+        << c.facility << "|" << c.command;
+  }
 }
 
 TEST(EventFacility, delivers_to_listeners_of_the_event_until_removed_or_the_page_goes) {

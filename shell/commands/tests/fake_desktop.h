@@ -22,7 +22,9 @@ class FakeDesktop final : public platform::Desktop {
   std::vector<std::string> revealed;
   Observers observers;
 
-  std::vector<std::string> window_labels() override { return {"main"}; }
+  Result<std::vector<std::string>> window_labels() override {
+    return std::vector<std::string>{"main"};
+  }
   Result<platform::WindowFacts> window(std::string_view label) override {
     if (label != "main") return fail("There is no window labelled " + std::string(label) + ".");
     return facts;
@@ -31,10 +33,10 @@ class FakeDesktop final : public platform::Desktop {
     facts.maximized = !facts.maximized;
     return Done{};
   }
-  std::vector<platform::WebViewFacts> web_views() override {
-    return {{"main", "main", {0, 25}, {800, 575}}};
+  Result<std::vector<platform::WebViewFacts>> web_views() override {
+    return std::vector<platform::WebViewFacts>{{"main", "main", {0, 25}, {800, 575}}};
   }
-  std::vector<platform::MonitorFacts> monitors() override { return screens; }
+  Result<std::vector<platform::MonitorFacts>> monitors() override { return screens; }
   Result<platform::PixelPosition> cursor_position() override {
     return platform::PixelPosition{3, 4};
   }

@@ -13,14 +13,11 @@
 namespace tindrel::commands {
 namespace {
 
-// "" for allowed, else the refusal text. The url goes to every command as its
-// `url` argument: only the opener's open_url may look at it.
-std::string outcome(std::string_view name, std::string_view url = {},
-                    std::string_view window = "main", std::string_view origin = own_origin) {
+// "" for allowed, else the refusal text.
+std::string outcome(std::string_view name, std::string_view window = "main",
+                    std::string_view origin = own_origin) {
   static const FacilityRegistry registry = testing::shell_registry();
-  const nlohmann::json arguments = {{"url", url}};
-  Result<void> result =
-      check_command(registry, {parse_command_name(name), window, origin, arguments});
+  Result<void> result = check_command(registry, {parse_command_name(name), window, origin});
   return result ? "" : result.error().text;
 }
 
@@ -52,41 +49,39 @@ TEST(GrantedCommands, GrantsTheCountedCommandsOfEachFacility) {
 TEST(CheckCommand, AnswersEachCallFromTheMainWindow) {
   struct Case {
     std::string_view name;
-    std::string_view url;
     std::string_view expected;
   };
   const Case cases[] = {
-      {"plugin:app|version", "", ""},
-      {"plugin:window|inner_size", "", ""},
-      {"plugin:opener|reveal_item_in_dir", "", ""},
-      {"engine_connect", "", ""},
+      {"plugin:app|version", ""},
+      {"plugin:window|inner_size", ""},
+      {"plugin:opener|reveal_item_in_dir", ""},
+      {"engine_connect", ""},
       // The url is the opener's own to check (UrlToOpen below).
-      {"plugin:opener|open_url", "https://tindrel-test.invalid/sign-in?code=1", ""},
-      {"plugin:opener|open_url", "file:///etc/passwd", ""},
-      {"plugin:updater|check", "", "Command plugin:updater|check not allowed by ACL"},
-      {"plugin:updater|download_and_install", "",
+      {"plugin:opener|open_url", ""},
+      {"plugin:updater|check", "Command plugin:updater|check not allowed by ACL"},
+      {"plugin:updater|download_and_install",
        "Command plugin:updater|download_and_install not allowed by ACL"},
-      {"plugin:opener|open_path", "", "Command plugin:opener|open_path not allowed by ACL"},
-      {"plugin:webview|print", "", "Command plugin:webview|print not allowed by ACL"},
-      {"plugin:window|set_title", "", "Command plugin:window|set_title not allowed by ACL"},
-      {"plugin:window|close", "", "Command plugin:window|close not allowed by ACL"},
-      {"plugin:shell|execute", "", "Command plugin:shell|execute not allowed by ACL"},
+      {"plugin:opener|open_path", "Command plugin:opener|open_path not allowed by ACL"},
+      {"plugin:webview|print", "Command plugin:webview|print not allowed by ACL"},
+      {"plugin:window|set_title", "Command plugin:window|set_title not allowed by ACL"},
+      {"plugin:window|close", "Command plugin:window|close not allowed by ACL"},
+      {"plugin:shell|execute", "Command plugin:shell|execute not allowed by ACL"},
       // Granted, but no tray facility is registered.
-      {"plugin:tray|new", "", "plugin tray not found"},
-      {"plugin:tray|set_tooltip", "", "plugin tray not found"},
+      {"plugin:tray|new", "plugin tray not found"},
+      {"plugin:tray|set_tooltip", "plugin tray not found"},
       // Names match byte for byte.
-      {"Plugin:app|version", "", ""},  // no "plugin:" prefix: an application command
-      {"plugin:App|version", "", "Command plugin:App|version not allowed by ACL"},
-      {"plugin:app|version ", "", "Command plugin:app|version  not allowed by ACL"},
-      {"plugin:app|Version", "", "Command plugin:app|Version not allowed by ACL"},
-      {"plugin:app:version", "", "Command plugin:app:version not allowed by ACL"},
-      {"plugin:app", "", "Command plugin:app not allowed by ACL"},
-      {"plugin:", "", "Command plugin: not allowed by ACL"},
-      {std::string_view("plugin:app|version\0", 19), "",
+      {"Plugin:app|version", ""},  // no "plugin:" prefix: an application command
+      {"plugin:App|version", "Command plugin:App|version not allowed by ACL"},
+      {"plugin:app|version ", "Command plugin:app|version  not allowed by ACL"},
+      {"plugin:app|Version", "Command plugin:app|Version not allowed by ACL"},
+      {"plugin:app:version", "Command plugin:app:version not allowed by ACL"},
+      {"plugin:app", "Command plugin:app not allowed by ACL"},
+      {"plugin:", "Command plugin: not allowed by ACL"},
+      {std::string_view("plugin:app|version\0", 19),
        std::string_view("Command plugin:app|version\0 not allowed by ACL", 46)},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(outcome(c.name, c.url), c.expected) << "command " << c.name << " url " << c.url;
+    EXPECT_EQ(outcome(c.name), c.expected) << "command " << c.name;
   }
 }
 
@@ -115,7 +110,7 @@ TEST(CheckCommand, RefusesEveryCommandOutsideTheMainWindowOnTheOwnOrigin) {
   };
   for (const Caller& caller : callers) {
     for (std::string_view name : {"plugin:app|version", "engine_connect", "plugin:tray|new"}) {
-      EXPECT_EQ(outcome(name, "https://x", caller.window, caller.origin),
+      EXPECT_EQ(outcome(name, caller.window, caller.origin),
                 "Command " + std::string(name) + " not allowed by ACL")
           << name << " from " << caller.window << " at " << caller.origin;
     }

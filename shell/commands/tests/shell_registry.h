@@ -1,14 +1,14 @@
 #pragma once
 
 // The shell's registry as it is assembled at start, with an opener that opens
-// nothing, on the given desktop (none by default).
+// nothing, on the given desktop (an absent one by default).
 
 #include "shell/commands/facilities/facilities.h"
 #include "shell/config/configuration.h"
 
 namespace tindrel::commands::testing {
 
-inline FacilityRegistry shell_registry(platform::Desktop* desktop = nullptr,
+inline FacilityRegistry shell_registry(platform::Desktop& desktop = absent_desktop(),
                                        bool developer_extras = false) {
   Result<FacilityRegistry> registry = shell_facilities({
       .app = {"Tindrel Test", "0.1.0", "invalid.tindrel-test.desktop", "app", "0.1.0"},

@@ -60,7 +60,7 @@ class DesktopGtk final : public Desktop {
     if (observers_.menu_activated) observers_.menu_activated(key);
   }
 
-  std::vector<std::string> window_labels() override {
+  Result<std::vector<std::string>> window_labels() override {
     std::vector<std::string> labels;
     for (const auto& record : records_) labels.push_back(record->label);
     return labels;
@@ -130,7 +130,7 @@ class DesktopGtk final : public Desktop {
     return Done{};
   }
 
-  std::vector<WebViewFacts> web_views() override {
+  Result<std::vector<WebViewFacts>> web_views() override {
     std::vector<WebViewFacts> views;
     for (const auto& record : records_) {
       GtkWidget* view = GTK_WIDGET(record->view);
@@ -156,7 +156,7 @@ class DesktopGtk final : public Desktop {
     return views;
   }
 
-  std::vector<MonitorFacts> monitors() override {
+  Result<std::vector<MonitorFacts>> monitors() override {
     std::vector<MonitorFacts> monitors;
     GdkDisplay* display = gdk_display_get_default();
     if (!display) return monitors;
