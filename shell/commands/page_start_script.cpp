@@ -7,8 +7,10 @@
 namespace tindrel::commands {
 
 std::string page_start_script(std::string_view bridge_key) {
-  // The reply is an envelope, {ok: value} or {err: value}, so that a refusal
-  // rejects with the plain value the shell sent rather than an Error object.
+  // The reply is an envelope's text, {"ok": value} or {"err": value}, parsed
+  // here rather than in the shell, so that a large value costs the page's
+  // process and not the shell's main loop; a refusal rejects with the plain
+  // value the shell sent rather than an Error object.
   // The channel's postMessage and JSON are bound before any page script runs,
   // so that a page script that replaces them never sees the key. The key is
   // added to the message text by hand: JSON.stringify would hand an object
@@ -28,6 +30,7 @@ std::string page_start_script(std::string_view bridge_key) {
   const keyMember = ',"key":")js" +
          std::string(bridge_key) + R"js("}';
   const stringify = JSON.stringify;
+  const parse = JSON.parse;
   const hasOwn = Object.prototype.hasOwnProperty;
 
   function invoke(name, args = {}, options) {
@@ -37,7 +40,13 @@ std::string page_start_script(std::string_view bridge_key) {
     } catch (error) {
       return Promise.reject(error);
     }
-    return post(message).then((reply) => {
+    return post(message).then((text) => {
+      let reply;
+      try {
+        reply = parse(text);
+      } catch {
+        throw new Error('The command reply is not JSON.');
+      }
       if (reply !== null && typeof reply === 'object' && hasOwn.call(reply, 'ok')) return reply.ok;
       throw reply !== null && typeof reply === 'object' ? reply.err : reply;
     });
@@ -46,7 +55,6 @@ std::string page_start_script(std::string_view bridge_key) {
   // Events from the shell arrive through receive(), which calls the function
   // registered under the message's callback id. Each page starts its ids at a
   // random place, so that one meant for the page before never names one of its own.
-  const parse = JSON.parse;
   const callbacks = new Map();
   let nextCallback = (crypto.getRandomValues(new Uint32Array(1))[0] % 2 ** 20) * 2 ** 32 + 1;
   function callback(handler) {

@@ -16,14 +16,20 @@ namespace {
 
 constexpr const char* key = "0123456789abcdef0123456789abcdef";
 
-// A page for the script: a channel that answers every message with {ok: "shell"}, then page
-// scripts that replace what the bridge could be made to call, each noting what it is handed.
+// A page for the script: a channel that answers as the shell does, with an envelope's text per
+// command, then page scripts that replace what the bridge could be made to call, each noting what
+// it is handed, and that print how each command settled.
 constexpr const char* page_before = R"js(
 const seen = [];
+const replies = {
+  'plugin:app|version': '{"ok":"shell"}',
+  'plugin:app|refused': '{"err":{"reason":"no"}}',
+  'plugin:app|garbled': '{"ok":',
+};
 const channel = {
   postMessage(message) {
     seen.push('channel ' + message);
-    return Promise.resolve({ ok: 'shell' });
+    return Promise.resolve(replies[/"name":"([^"]*)"/.exec(message)[1]]);
   },
 };
 globalThis.window = { webkit: { messageHandlers: { tindrelBridge: channel } }, addEventListener() {} };
@@ -33,12 +39,17 @@ globalThis.location = { protocol: 'tindrel-desktop:', host: 'localhost' };
 constexpr const char* page_after = R"js(
 channel.postMessage = (message) => {
   seen.push('replaced postMessage ' + message);
-  return Promise.resolve({ ok: 'page' });
+  return Promise.resolve('{"ok":"page"}');
 };
 const realStringify = JSON.stringify;
 JSON.stringify = (value, ...rest) => {
   seen.push('replaced stringify ' + Object.keys(Object(value)).join(','));
   return realStringify(value, ...rest);
+};
+const realParse = JSON.parse;
+JSON.parse = (text) => {
+  seen.push('replaced parse ' + text);
+  return realParse(text);
 };
 Object.defineProperty(Object.prototype, 'toJSON', {
   configurable: true,
@@ -47,10 +58,17 @@ Object.defineProperty(Object.prototype, 'toJSON', {
     return this;
   },
 });
-window.__TINDREL_BRIDGE__.invoke('plugin:app|version', { a: 1 }).then((value) => {
-  delete Object.prototype.toJSON;
-  process.stdout.write(realStringify({ value, seen }));
-});
+const settle = (name) =>
+  window.__TINDREL_BRIDGE__.invoke(name, { a: 1 }).then(
+    (value) => ({ value }),
+    (error) => ({ error: error instanceof Error ? 'Error: ' + error.message : error }),
+  );
+Promise.all(['plugin:app|version', 'plugin:app|refused', 'plugin:app|garbled'].map(settle)).then(
+  (outcomes) => {
+    delete Object.prototype.toJSON;
+    process.stdout.write(realStringify({ outcomes, seen }));
+  },
+);
 )js";
 
 // What the page saw, run by Node as a page of ours would run it.
@@ -76,7 +94,6 @@ TEST(PageStartScript, what_a_later_page_script_replaces_never_sees_a_message_or_
   if (!std::filesystem::exists(NODE_EXECUTABLE)) GTEST_SKIP() << "no Node.js to run the script";
   const nlohmann::json page = run_page(page_start_script(key));
   ASSERT_TRUE(page.is_object()) << "the page did not finish";
-  EXPECT_EQ(page["value"], "shell");
   std::vector<std::string> sent;
   for (const std::string entry : page["seen"]) {
     if (entry.starts_with("channel ")) {
@@ -87,8 +104,22 @@ TEST(PageStartScript, what_a_later_page_script_replaces_never_sees_a_message_or_
       EXPECT_EQ(entry.find(key), std::string::npos) << entry;
     }
   }
-  EXPECT_EQ(sent, std::vector<std::string>{std::string(R"({"name":"plugin:app|version",)") +
-                                           R"("args":{"a":1},"key":")" + key + R"("})"});
+  std::vector<std::string> expected;
+  for (const char* name : {"version", "refused", "garbled"})
+    expected.push_back(std::string(R"({"name":"plugin:app|)") + name +
+                       R"(","args":{"a":1},"key":")" + key + R"("})");
+  EXPECT_EQ(sent, expected);
+}
+
+TEST(PageStartScript, a_reply_resolves_with_its_value_or_rejects_with_the_plain_value_it_names) {
+  if (!std::filesystem::exists(NODE_EXECUTABLE)) GTEST_SKIP() << "no Node.js to run the script";
+  const nlohmann::json page = run_page(page_start_script(key));
+  ASSERT_TRUE(page.is_object()) << "the page did not finish";
+  EXPECT_EQ(page["outcomes"], nlohmann::json::parse(R"([
+    {"value": "shell"},
+    {"error": {"reason": "no"}},
+    {"error": "Error: The command reply is not JSON."}
+  ])"));
 }
 
 }  // namespace

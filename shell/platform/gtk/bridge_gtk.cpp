@@ -11,8 +11,9 @@ namespace tindrel::platform::gtk {
 namespace {
 
 // Replies travel back to the main loop whatever thread completes them. The
-// page-start script turns the envelope into a resolved or rejected promise,
-// so a rejection carries the plain value instead of an Error object.
+// page-start script parses the envelope and turns it into a resolved or
+// rejected promise, so a rejection carries the plain value instead of an
+// Error object.
 class BridgeReplyGtk final : public BridgeReply {
  public:
   BridgeReplyGtk(WebKitScriptMessageReply* reply, JSCContext* context)
@@ -40,14 +41,12 @@ class BridgeReplyGtk final : public BridgeReply {
     if (sent_.exchange(true)) return;
     auto* reply = webkit_script_message_reply_ref(reply_);
     auto* context = JSC_CONTEXT(g_object_ref(context_));
+    // The envelope goes as its text, which the page parses: a value of
+    // millions of members would otherwise be built and copied member by
+    // member on the main loop.
     invoke_on_main([reply, context, envelope = std::move(envelope)] {
-      JSCValue* value = jsc_value_new_from_json(context, envelope.c_str());
-      if (value) {
-        webkit_script_message_reply_return_value(reply, value);
-        g_object_unref(value);
-      } else {
-        webkit_script_message_reply_return_error_message(reply, "The command reply is not JSON.");
-      }
+      GObjectPtr<JSCValue> value(jsc_value_new_string(context, envelope.c_str()));
+      webkit_script_message_reply_return_value(reply, value.get());
       webkit_script_message_reply_unref(reply);
       g_object_unref(context);
     });
