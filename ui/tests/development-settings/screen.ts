@@ -1,20 +1,14 @@
 // Fixtures of the Development settings screen's page tests.
 import type { Page } from '@playwright/test';
 import { developmentPagesUrl, expect } from '../pages/fixtures';
-import { ReferenceEngine, type Connection } from '../setup/engines';
+import { ReferenceEngine, withReferenceEngine, type Connection } from '../setup/engines';
 import { bridgeCalls, test as setupTest } from '../setup/screen';
 
 export const test = setupTest.extend<{ developmentEngine: ReferenceEngine }>({
 	// The reference engine, admitting the development build's server.
 	// eslint-disable-next-line no-empty-pattern
 	developmentEngine: async ({}, use) => {
-		const engine = new ReferenceEngine(new URL(developmentPagesUrl('/')).origin);
-		try {
-			await engine.start();
-			await use(engine);
-		} finally {
-			await engine.dispose();
-		}
+		await withReferenceEngine(new URL(developmentPagesUrl('/')).origin, use);
 	}
 });
 

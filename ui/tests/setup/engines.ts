@@ -209,3 +209,17 @@ export function pendingAction(n: number) {
 		expiresAt: '2030-01-01T10:00:00.000Z'
 	};
 }
+
+/** A fixture's reference engine for the page origin `origin`: started for the test, disposed after it. */
+export async function withReferenceEngine(
+	origin: string | undefined,
+	use: (engine: ReferenceEngine) => Promise<void>
+): Promise<void> {
+	const engine = new ReferenceEngine(origin);
+	try {
+		await engine.start();
+		await use(engine);
+	} finally {
+		await engine.dispose();
+	}
+}

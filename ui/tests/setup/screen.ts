@@ -1,7 +1,7 @@
 // Fixtures of the Setup screen's page tests.
 import type { Page } from '@playwright/test';
 import { test as base, expect, pagesUrl } from '../pages/fixtures';
-import { ReferenceEngine, ScriptedEngine, type Connection, type Script } from './engines';
+import { ReferenceEngine, ScriptedEngine, withReferenceEngine, type Connection, type Script } from './engines';
 
 type StandIn = { connection?: Connection; failures?: unknown[]; delayMs?: number; openUrl?: 'record' | 'refuse' };
 type Call = { name: string; args: Record<string, unknown>; options: unknown };
@@ -23,13 +23,7 @@ export const test = base.extend<{
 	],
 	// eslint-disable-next-line no-empty-pattern
 	engine: async ({}, use) => {
-		const engine = new ReferenceEngine();
-		try {
-			await engine.start();
-			await use(engine);
-		} finally {
-			await engine.dispose();
-		}
+		await withReferenceEngine(undefined, use);
 	},
 	// eslint-disable-next-line no-empty-pattern
 	scripted: async ({}, use) => {
